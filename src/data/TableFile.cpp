@@ -1,0 +1,64 @@
+#include "data/TableFile.h"
+
+#include "data/DatabaseError.h"
+#include "data/dbase/DbfFile.h"
+#include "data/paradox/ParadoxFile.h"
+
+#include <QFileInfo>
+
+int TableFile::fieldIndex(const QString& name) const
+{
+    const auto& defs = fields();
+    for (size_t i = 0; i < defs.size(); ++i) {
+        if (defs[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+namespace {
+enum class Driver { DBase, Paradox, None };
+
+Driver driverFor(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("dbf"))
+        return Driver::DBase;
+    if (ext == QLatin1String("db"))
+        return Driver::Paradox;
+    return Driver::None;
+}
+
+[[noreturn]] void unknownDriver(const QString& path)
+{
+    throw EDatabaseError(
+        formatMessage("%s: неизвестный тип таблицы (ожидается .dbf или .db)", path));
+}
+} // namespace
+
+std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
+{
+    switch (driverFor(path)) {
+    case Driver::DBase:
+        return DbfFile::open(path, readOnly);
+    case Driver::Paradox:
+        return ParadoxFile::open(path, readOnly);
+    case Driver::None:
+        break;
+    }
+    unknownDriver(path);
+}
+
+std::unique_ptr<TableFile> createTableFile(const QString& path,
+                                           const std::vector<TableFieldSpec>& fields)
+{
+    switch (driverFor(path)) {
+    case Driver::DBase:
+        return DbfFile::create(path, fields);
+    case Driver::Paradox:
+        return ParadoxFile::create(path, fields);
+    case Driver::None:
+        break;
+    }
+    unknownDriver(path);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "data/FieldType.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// A field of a table file as the program reads it.
+struct TableFieldDef
+{
+    QString name;
+    TFieldType type = ftUnknown; // type as read (see FieldType.h for the value forms)
+    int size = 0;                // characters for strings, 0 for fixed-size types
+    int decimals = 0;            // decimals of dBase numbers
+    char nativeType = 0;         // the file's own type letter: dBase 'C','N',...; Paradox 'A','S',...
+    int nativeWidth = 0;         // bytes the field takes in a record
+};
+
+// The layout of a field for creating a table: name, the file's own type
+// letter (dBase: C N F D L I B O + @ T Y M; Paradox: A S I + N $ D T @ L),
+// width in bytes where the type has one, and decimals for dBase numbers.
+struct TableFieldSpec
+{
+    QString name;
+    char nativeType = 'C';
+    int width = 0;
+    int decimals = 0;
+};
+
+// One table file (dBase .dbf or Paradox .db). Records are numbered from 0 in
+// file order and include deleted ones (isDeleted tells; datasets hide them).
+//
+// Errors: every failure throws EDatabaseError with a Russian message naming
+// the file. Not thread-safe; one object per open file.
+class TableFile
+{
+public:
+    virtual ~TableFile() = default;
+
+    virtual QString fileName() const = 0;
+    virtual const std::vector<TableFieldDef>& fields() const = 0;
+    virtual bool isReadOnly() const = 0;
+
+    // Record slots known since open or the last refresh().
+    virtual int recordCount() const = 0;
+    virtual bool isDeleted(int recNo) const = 0;
+    // The value of one field, in the form of its type; null as invalid QVariant.
+    virtual QVariant value(int recNo, int field) const = 0;
+
+    // Writes the given fields of one record in place. All values are encoded
+    // first; if one cannot be, nothing is written.
+    virtual void writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes) = 0;
+    // Appends a record (values by field index; missing or null values stay
+    // blank, auto-increment fields get the next number). Returns its number.
+    virtual int appendRecord(const std::vector<QVariant>& values) = 0;
+    // Deletes a record. dBase marks it; Paradox removes it, renumbering the
+    // records after it.
+    virtual void deleteRecord(int recNo) = 0;
+    // Re-reads the record count (the proxy appends to its log while we read).
+    virtual void refresh() = 0;
+
+    // Index of a field by name, without regard to letter case; -1 if none.
+    int fieldIndex(const QString& name) const;
+};
+
+// Opens a table file; the driver is chosen by extension (.dbf dBase, .db Paradox).
+std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
+// Creates an empty table file with the given fields, then opens it for writing.
+std::unique_ptr<TableFile> createTableFile(const QString& path,
+                                           const std::vector<TableFieldSpec>& fields);

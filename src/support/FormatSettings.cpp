@@ -1,0 +1,90 @@
+#include "support/FormatSettings.h"
+
+#include <QLocale>
+
+namespace {
+
+FormatSettings& current()
+{
+    static FormatSettings settings = systemFormatSettings();
+    return settings;
+}
+
+// The first character of a format that is not a format letter, or the fallback.
+QChar firstSeparator(const QString& format, QChar fallback)
+{
+    for (QChar c : format) {
+        if (!c.isLetter() && c != QLatin1Char('\''))
+            return c;
+    }
+    return fallback;
+}
+
+} // namespace
+
+QString FormatSettings::formatDate(const QDate& date) const
+{
+    if (!date.isValid())
+        return QString();
+    return QLocale::c().toString(date, shortDateFormat);
+}
+
+QString FormatSettings::formatTime(const QTime& time) const
+{
+    if (!time.isValid())
+        return QString();
+    return QLocale::c().toString(time, longTimeFormat);
+}
+
+const FormatSettings& formatSettings()
+{
+    return current();
+}
+
+void setFormatSettings(const FormatSettings& settings)
+{
+    current() = settings;
+}
+
+FormatSettings russianFormatSettings()
+{
+    FormatSettings s;
+    s.shortDateFormat = QStringLiteral("dd.MM.yyyy");
+    s.longTimeFormat = QStringLiteral("H:mm:ss");
+    s.dateSeparator = QLatin1Char('.');
+    s.timeSeparator = QLatin1Char(':');
+    s.decimalSeparator = QLatin1Char(',');
+    s.longMonthNames = QStringList{
+        QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+        QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+        QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+        QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
+    s.shortMonthNames = QStringList{
+        QStringLiteral("янв"), QStringLiteral("фев"), QStringLiteral("мар"), QStringLiteral("апр"),
+        QStringLiteral("май"), QStringLiteral("июн"), QStringLiteral("июл"), QStringLiteral("авг"),
+        QStringLiteral("сен"), QStringLiteral("окт"), QStringLiteral("ноя"), QStringLiteral("дек")};
+    return s;
+}
+
+FormatSettings systemFormatSettings()
+{
+    const QLocale locale = QLocale::system();
+    FormatSettings s;
+    s.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
+    // Two-digit years read badly back; the short format shows four.
+    if (!s.shortDateFormat.contains(QLatin1String("yyyy")))
+        s.shortDateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    s.longTimeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The long format of some locales ends with the time zone; we show local times only.
+    s.longTimeFormat.remove(QLatin1Char('t')).replace(QLatin1String("  "), QLatin1String(" "));
+    s.longTimeFormat = s.longTimeFormat.trimmed();
+    s.dateSeparator = firstSeparator(s.shortDateFormat, QLatin1Char('.'));
+    s.timeSeparator = firstSeparator(s.longTimeFormat, QLatin1Char(':'));
+    s.decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.')
+                                                         : locale.decimalPoint().at(0);
+    for (int m = 1; m <= 12; ++m) {
+        s.longMonthNames << locale.standaloneMonthName(m, QLocale::LongFormat);
+        s.shortMonthNames << locale.standaloneMonthName(m, QLocale::ShortFormat);
+    }
+    return s;
+}
