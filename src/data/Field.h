@@ -1,0 +1,119 @@
+#pragma once
+
+#include "data/FieldType.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class TDataSet;
+
+enum TFieldKind { fkData, fkCalculated, fkLookup };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// A field of a dataset: its definition and access to its value in the
+// dataset's active record. A field belongs to one dataset, which owns it.
+//
+// Reading a value of a closed dataset, or writing one outside edit or insert
+// mode, throws EDatabaseError.
+class TField
+{
+public:
+    TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size = 0,
+           TFieldKind kind = fkData);
+
+    TDataSet* DataSet() const { return m_dataSet; }
+    const QString& FieldName() const { return m_fieldName; }
+    TFieldType DataType() const { return m_dataType; }
+    int Size() const { return m_size; }
+    TFieldKind FieldKind() const { return m_kind; }
+    bool Calculated() const { return m_kind == fkCalculated; }
+    bool Lookup() const { return m_kind == fkLookup; }
+
+    // The label when set, else the field name.
+    QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
+    void SetDisplayLabel(const QString& label) { m_displayLabel = label; }
+    // Characters the field shows at default width.
+    int DisplayWidth() const;
+    void SetDisplayWidth(int width) { m_displayWidth = width; }
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool visible) { m_visible = visible; }
+    TAlignment Alignment() const { return m_alignment; }
+    void SetAlignment(TAlignment alignment) { m_alignment = alignment; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+
+    // Lookup settings: the value is LookupResultField of the LookupDataSet
+    // record whose LookupKeyFields equal this dataset's KeyFields.
+    TDataSet* LookupDataSet() const { return m_lookupDataSet; }
+    void SetLookupDataSet(TDataSet* ds) { m_lookupDataSet = ds; }
+    const QString& KeyFields() const { return m_keyFields; }
+    void SetKeyFields(const QString& names) { m_keyFields = names; }
+    const QString& LookupKeyFields() const { return m_lookupKeyFields; }
+    void SetLookupKeyFields(const QString& names) { m_lookupKeyFields = names; }
+    const QString& LookupResultField() const { return m_lookupResultField; }
+    void SetLookupResultField(const QString& name) { m_lookupResultField = name; }
+
+    // Index of the field among the dataset's fields.
+    int Index() const { return m_index; }
+
+    // Value access. Null is an invalid QVariant.
+    QVariant Value() const;
+    void SetValue(const QVariant& value);
+    bool IsNull() const { return !Value().isValid(); }
+    void Clear() { SetValue(QVariant()); }
+
+    QString AsString() const;
+    void SetAsString(const QString& text);
+    int AsInteger() const;
+    void SetAsInteger(int value) { SetValue(convertFromNumber(double(value))); }
+    double AsFloat() const;
+    void SetAsFloat(double value) { SetValue(convertFromNumber(value)); }
+    QDateTime AsDateTime() const;
+    void SetAsDateTime(const QDateTime& value);
+    bool AsBoolean() const;
+
+    // The text shown for the value: dates in the short date format, times in
+    // the long time format, numbers with the regional decimal separator.
+    QString DisplayText() const { return textOf(Value()); }
+    // The same for any value of this field's type (used for views that read
+    // records without moving the cursor).
+    QString textOf(const QVariant& value) const;
+
+    // Whether the field accepts the character as typed input: '+', '-' and
+    // digits for integer fields; these, 'E', 'e' and the decimal separator for
+    // floating-point fields; anything for the others.
+    bool IsValidChar(QChar c) const;
+
+    // Converts a value of any form to this field's form (text is read with the
+    // regional formats); throws EDatabaseError when it does not convert.
+    QVariant convert(const QVariant& value) const;
+
+private:
+    friend class TDataSet;
+    QVariant convertFromNumber(double value) const;
+    [[noreturn]] void invalidValue(const QString& text) const;
+
+    TDataSet* m_dataSet;
+    QString m_fieldName;
+    TFieldType m_dataType;
+    int m_size;
+    TFieldKind m_kind;
+    int m_index = -1;
+    QString m_displayLabel;
+    int m_displayWidth = -1;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    TAlignment m_alignment = taLeftJustify;
+    TDataSet* m_lookupDataSet = nullptr;
+    QString m_keyFields;
+    QString m_lookupKeyFields;
+    QString m_lookupResultField;
+};
+
+// Integer types (ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint).
+bool isIntegerType(TFieldType type);
+// Floating-point types (ftFloat, ftCurrency, ftBCD, ftFMTBcd).
+bool isFloatType(TFieldType type);
+// Text types (ftString, ftFixedChar, ftWideString, ftMemo, ftFmtMemo).
+bool isTextType(TFieldType type);

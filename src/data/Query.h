@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/DataSet.h"
+
+#include <QStringList>
+
+// A dataset over the result of one local SQL statement. DatabaseName is the
+// directory that table names in the text are relative to. With RequestLive,
+// a single-table "select *" result is live: its records are records of the
+// table file, and edits are written through to it. Other results are
+// read-only.
+class TQuery : public TDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TQuery(QObject* parent = nullptr);
+
+    QString DatabaseName() const { return m_databaseName; }
+    void SetDatabaseName(const QString& dir);
+
+    // The statement as lines. Changing it closes the query.
+    QStringList SQL() const { return m_sql; }
+    void SetSQL(const QStringList& lines);
+    void ClearSQL() { SetSQL(QStringList()); }
+    void AddSQL(const QString& line);
+    // The lines joined, each ending with a line break.
+    QString SQLText() const;
+    // Sets the lines from a text, split at its line breaks.
+    void SetSQLText(const QString& text);
+
+    bool RequestLive() const { return m_requestLive; }
+    void SetRequestLive(bool live);
+    // Whether the open result is live (editable through to the table file).
+    bool Live() const { return m_live; }
+
+    // Checks the statement without keeping a result; errors throw.
+    void Prepare();
+    bool Prepared() const { return m_prepared; }
+    void UnPrepare() { m_prepared = false; }
+
+protected:
+    void loadRecords(std::shared_ptr<TableFile>& table, std::vector<int>& rows) override;
+    void releaseRecords() override { m_live = false; }
+    bool sourceCanModify() const override { return m_live && TDataSet::sourceCanModify(); }
+
+private:
+    QString m_databaseName;
+    QStringList m_sql;
+    bool m_requestLive = false;
+    bool m_live = false;
+    bool m_prepared = false;
+};

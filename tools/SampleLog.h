@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Writes a realistic sample of the proxy's log folder: history.dbf with
+// `records` records in `logDir`, and the program's staff list and IP map
+// (users.db, ip.db) in `workDir`. The same seed gives the same files.
+struct SampleLogOptions
+{
+    int records = 20000;
+    uint32_t seed = 1;
+    int workstations = 60;
+};
+
+void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options);
+
+// The field layout of the proxy's history.dbf as the program reads it.
+void writeEmptyHistoryTable(const QString& path);

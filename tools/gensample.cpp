@@ -1,0 +1,48 @@
+// gensample DIR [--records N] [--seed S]
+// Writes a sample log folder: DIR/log/history.dbf and DIR/users.db, DIR/ip.db.
+#include "SampleLog.h"
+
+#include "data/DatabaseError.h"
+#include "support/FormatSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    SampleLogOptions options;
+    QString dir;
+    for (int i = 0; i < args.size(); ++i) {
+        bool ok = true;
+        if (args[i] == QLatin1String("--records") && i + 1 < args.size())
+            options.records = args[++i].toInt(&ok);
+        else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
+            options.seed = args[++i].toUInt(&ok);
+        else if (dir.isEmpty() && !args[i].startsWith(QLatin1String("--")))
+            dir = args[i];
+        else
+            ok = false;
+        if (!ok || options.records < 0) {
+            std::fprintf(stderr, "usage: gensample DIR [--records N] [--seed S]\n");
+            return 2;
+        }
+    }
+    if (dir.isEmpty()) {
+        std::fprintf(stderr, "usage: gensample DIR [--records N] [--seed S]\n");
+        return 2;
+    }
+    // The sample's TIME texts are written as the program writes them.
+    setFormatSettings(russianFormatSettings());
+    try {
+        writeSampleLog(QDir(dir).filePath(QStringLiteral("log")), dir, options);
+    } catch (const EDatabaseError& e) {
+        std::fprintf(stderr, "gensample: %s\n", e.what());
+        return 1;
+    }
+    std::printf("%s: %d records\n", qPrintable(QDir(dir).filePath(QStringLiteral("log/history.dbf"))),
+                options.records);
+    return 0;
+}
