@@ -2,6 +2,7 @@
 
 #include "app/LogDerivation.h"
 #include "data/TableFile.h"
+#include "data/dbase/DbfFile.h"
 #include "support/FormatSettings.h"
 
 #include <QDateTime>
@@ -64,7 +65,7 @@ QString latinLogin(int i)
 
 void writeEmptyHistoryTable(const QString& path)
 {
-    createTableFile(path, historyLayout());
+    DbfFile::create(path, historyLayout());
 }
 
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options)
@@ -107,8 +108,11 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
         stations.push_back(s);
     }
 
-    auto history = createTableFile(QDir(logDir).filePath(QStringLiteral("history.dbf")),
+    auto history = DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")),
                                    historyLayout());
+    // Records go to the file in batches: one write and one header update each.
+    std::vector<std::vector<QVariant>> batch;
+    const size_t kBatch = 10000;
     // Two months of traffic, in the order the proxy logs it.
     const qint64 start = QDateTime(QDate(2026, 10, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 span = 61LL * 86400;
@@ -163,6 +167,12 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
             values[13] = formatSettings().formatTime(local.time).left(8);
             values[14] = LogDerivation::serverAddress(type, desc);
         }
-        history->appendRecord(values);
+        batch.push_back(std::move(values));
+        if (batch.size() == kBatch) {
+            history->appendRecords(batch);
+            batch.clear();
+        }
     }
+    if (!batch.empty())
+        history->appendRecords(batch);
 }

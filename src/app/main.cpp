@@ -1,12 +1,18 @@
+// trafficacct: accounts the Internet traffic the staff send through the
+// office's proxy server. Takes no arguments.
+#include "app/Unit1.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Учёт Internet-трафика"));
-    window.setWindowTitle(QStringLiteral("Учёт Internet-трафика"));
-    window.resize(815, 589);
-    window.show();
+    // The window's design font, where the system has no such font: the
+    // nearest in metrics that the system has.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("DejaVu Sans")});
+    TForm1 form;
+    form.show();
     return app.exec();
 }

@@ -535,6 +535,28 @@ QVariant TDataSet::ViewValue(int position, const TField* field) const
     return ViewValueOfRow(m_view[size_t(position)], field);
 }
 
+void TDataSet::SetDisplayPosition(int position) const
+{
+    if (position < 0 || !Active()) {
+        m_readOverride = false;
+        m_readRow = kNoRow;
+        return;
+    }
+    int row = kNoRow;
+    if (m_state == dsInsert) {
+        if (position == m_insertPos)
+            row = kBufferRow;
+        else
+            position -= position > m_insertPos ? 1 : 0;
+    } else if (m_state == dsEdit && position == m_pos) {
+        row = kBufferRow;
+    }
+    if (row == kNoRow && position >= 0 && position < int(m_view.size()))
+        row = m_view[size_t(position)];
+    m_readOverride = true;
+    m_readRow = row;
+}
+
 void TDataSet::computeCalcFields(int row) const
 {
     auto* self = const_cast<TDataSet*>(this);

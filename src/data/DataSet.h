@@ -138,6 +138,10 @@ public:
     int CurrentPosition() const;
     // The value of a field in a record given by its handle (record number).
     QVariant ViewValueOfRow(int row, const TField* field) const;
+    // While a view drawing a row: field reads (Value, DisplayText) refer to
+    // the record at this view position until it is called with -1. Used by
+    // grids painting rows without moving the cursor.
+    void SetDisplayPosition(int position) const;
 
     // The table file the records come from (null while closed).
     TableFile* Table() const { return m_table.get(); }

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/sql/LocalSql.h"
+#include "data/sql/SqlStatement.h"
 
 TQuery::TQuery(QObject* parent) : TDataSet(parent)
 {
@@ -54,7 +55,8 @@ void TQuery::SetRequestLive(bool live)
 
 void TQuery::Prepare()
 {
-    checkLocalSql(m_databaseName, SQLText());
+    // The statement's shape is read here; the engine judges the rest at open.
+    parseSqlStatement(SQLText());
     m_prepared = true;
 }
 

@@ -34,7 +34,8 @@ public:
     // Whether the open result is live (editable through to the table file).
     bool Live() const { return m_live; }
 
-    // Checks the statement without keeping a result; errors throw.
+    // Reads the statement's shape (one SELECT over table files) without
+    // running it; a refused text throws. The engine judges the rest at open.
     void Prepare();
     bool Prepared() const { return m_prepared; }
     void UnPrepare() { m_prepared = false; }

@@ -75,7 +75,9 @@ void TTable::SetIndexFieldNames(const QString& names)
 
 QString TTable::filePath() const
 {
-    return resolvePath(m_databaseName, m_tableName);
+    // A missing file keeps its name as written, for the error that names it.
+    const QString resolved = resolvePath(m_databaseName, m_tableName);
+    return resolved.isEmpty() ? QDir(m_databaseName).filePath(m_tableName) : resolved;
 }
 
 void TTable::loadRecords(std::shared_ptr<TableFile>& table, std::vector<int>& rows)

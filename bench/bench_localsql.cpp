@@ -1,0 +1,317 @@
+// Local SQL benchmark: writes a log with the layout of the proxy's
+// history.dbf (1,000,000 records by default; the first argument changes it)
+// and the staff list and IP map into a temporary folder, then times, each
+// beside a hand-written floor over DbfFile's raw record access that gives
+// the same answer:
+//   log_query        the live log query (types 4, 5, 14) opened, its last
+//                    record read
+//   log_by_ip        the same ordered by IP_NUMBER,ID (floor: loop + std::sort)
+//   report           the traffic report over the whole date range (floor:
+//                    loop with hash maps, groups sorted by time)
+//   report_one_day   the report of one day
+// Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
+// Then the heap the log query's result keeps, per record of the log.
+#include "data/TableFile.h"
+#include "data/dbase/DbfFile.h"
+#include "data/sql/LocalSql.h"
+#include "support/FormatSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <malloc.h>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+enum Field { ID, IP_NUMBER = 4, TYPE = 6, DURATION = 9, BYTESIN, BYTESOUT, DATE, SITE = 14 };
+
+std::vector<TableFieldSpec> historyLayout()
+{
+    return {{"ID", 'B', 8, 0},         {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
+            {"WGUSERNAME", 'C', 20, 0}, {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
+            {"TYPE", 'N', 4, 0},       {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
+            {"DURATION", 'B', 8, 0},   {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
+            {"DATE", 'D', 8, 0},       {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0}};
+}
+
+const QDate kFirstDay(2026, 10, 1);
+constexpr int kDays = 61;
+constexpr int kStations = 60;
+
+void generate(const QString& logDir, const QString& workDir, int records)
+{
+    std::mt19937 random(42);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto users = createTableFile(QDir(workDir).filePath("users.db"),
+                                 {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
+    auto ipMap = createTableFile(QDir(workDir).filePath("ip.db"),
+                                 {{"Code", '+', 4, 0}, {"IP", 'A', 15, 0}, {"UserCode", 'I', 4, 0}});
+    const QStringList surnames = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов"};
+    QStringList ips;
+    for (int i = 0; i < kStations; ++i) {
+        ips << QStringLiteral("192.168.1.%1").arg(10 + i);
+        if (i % 12 == 11)
+            continue; // nobody's workstation
+        const int row = users->appendRecord(
+            {QVariant(), surnames[i % surnames.size()] + QStringLiteral(" %1").arg(i)});
+        ipMap->appendRecord({QVariant(), ips.back(), users->value(row, 0)});
+    }
+    const QStringList hosts = {"www.yandex.ru", "mail.ru",        "www.rambler.ru",
+                               "news.example.com", "ftp.kernel.org", "update.microsoft.com",
+                               "www.consultant.ru", "pop.mail.ru:110", "login.icq.com:5190"};
+    auto log = DbfFile::create(QDir(logDir).filePath("history.dbf"), historyLayout(), 1251);
+    std::vector<std::vector<QVariant>> rows;
+    for (int r = 0; r < records; ++r) {
+        const int roll = pick(100);
+        const int type = roll < 20 ? 4 : roll < 75 ? 5 : roll < 90 ? 14 : 1;
+        const QString& host = hosts[pick(int(hosts.size()))];
+        const QString site = type == 4   ? "Map://" + host
+                             : type == 5 ? "http://" + host
+                             : type == 14 ? "Socks://" + host
+                                          : QString();
+        const int station = pick(kStations);
+        const QDate day = kFirstDay.addDays(qint64(r) * kDays / records);
+        rows.push_back({double(r + 1), QStringLiteral("PC-%1").arg(station), "user", QString(),
+                        ips[station], "WWW Proxy", type,
+                        QStringLiteral("GET http://%1/%2.html").arg(host).arg(r), double(r),
+                        double(pick(600)), double(pick(2000000)), double(pick(20000)), day,
+                        "12:00:00", site});
+        if (rows.size() == 20000 || r == records - 1) {
+            log->appendRecords(rows);
+            rows.clear();
+        }
+    }
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void report(const char* name, double impl, double floor)
+{
+    std::printf("%s: %.3f s, floor %.3f s, ratio %.2f\n", name, impl, floor, impl / floor);
+    std::fflush(stdout);
+}
+
+void check(const char* name, bool same)
+{
+    if (!same)
+        std::printf("  %s: answers differ\n", name);
+}
+
+double readDouble(const char* p)
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
+}
+
+std::string_view textAt(const char* p, int width)
+{
+    return std::string_view(p, size_t(DbfFile::textLength(p, width)));
+}
+
+// The log query by hand: record numbers of types 4, 5 and 14.
+std::vector<int> logFloor(const DbfFile& log)
+{
+    std::vector<int> rows;
+    const int offset = log.fieldOffset(TYPE);
+    const int width = log.fieldWidth(TYPE);
+    for (int r = 0; r < log.recordCount(); ++r) {
+        const char* rec = log.recordData(r);
+        double type = 0;
+        if (rec[0] == '*' || !DbfFile::parseNumber(rec + offset, width, &type))
+            continue;
+        if (type == 4 || type == 5 || type == 14)
+            rows.push_back(r);
+    }
+    return rows;
+}
+
+struct Totals
+{
+    double in = 0, out = 0, time = 0;
+    int times = 0;
+};
+
+// The report by hand: hash maps for the map and the staff, one pass, the
+// groups sorted by time. Returns the groups' total time in report order.
+std::vector<double> reportFloor(const DbfFile& log, const TableFile& ipMap, const TableFile& users,
+                                qint64 jd1, qint64 jd2)
+{
+    std::unordered_map<int, std::string> names;
+    for (int r = 0; r < users.recordCount(); ++r)
+        names[users.value(r, 0).toInt()] = users.value(r, 1).toString().toStdString();
+    std::unordered_map<std::string, std::vector<const std::string*>> owners;
+    for (int r = 0; r < ipMap.recordCount(); ++r) {
+        auto it = names.find(ipMap.value(r, 2).toInt());
+        if (it != names.end())
+            owners[ipMap.value(r, 1).toString().toStdString()].push_back(&it->second);
+    }
+    std::unordered_map<std::string, Totals> groups;
+    std::string ip;
+    std::string key;
+    for (int r = 0; r < log.recordCount(); ++r) {
+        const char* rec = log.recordData(r);
+        if (rec[0] == '*')
+            continue;
+        const qint64 jd = DbfFile::julianDay(rec + log.fieldOffset(DATE));
+        if (jd == 0 || jd < jd1 || jd > jd2)
+            continue;
+        ip.assign(textAt(rec + log.fieldOffset(IP_NUMBER), log.fieldWidth(IP_NUMBER)));
+        auto it = owners.find(ip);
+        if (it == owners.end())
+            continue;
+        for (const std::string* name : it->second) {
+            key.assign(textAt(rec + log.fieldOffset(SITE), log.fieldWidth(SITE)));
+            key += '\0';
+            key += *name;
+            Totals& t = groups[key];
+            t.in += readDouble(rec + log.fieldOffset(BYTESIN));
+            t.out += readDouble(rec + log.fieldOffset(BYTESOUT));
+            t.time += readDouble(rec + log.fieldOffset(DURATION));
+            ++t.times;
+        }
+    }
+    std::vector<double> times;
+    for (const auto& g : groups)
+        times.push_back(g.second.time);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+QString reportSql(const QString& logDir, const QDate& d1, const QDate& d2)
+{
+    const FormatSettings& fs = formatSettings();
+    return "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+           "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as Times from "
+           "ip.db b, \"" +
+           logDir + "history.dbf\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+                    "a.\"Date\">='" +
+           fs.formatDate(d1) + "' and a.\"Date\"<='" + fs.formatDate(d2) +
+           "' group by Site, Name order by TimeAll";
+}
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    setFormatSettings(russianFormatSettings());
+    const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = 5;
+    QTemporaryDir dir;
+    const QString logDir = dir.filePath("log") + '/';
+    const QString workDir = dir.filePath("work");
+    QDir().mkpath(logDir);
+    QDir().mkpath(workDir);
+    std::printf("generating %d records...\n", records);
+    std::fflush(stdout);
+    generate(logDir, workDir, records);
+
+    const auto logFile = DbfFile::open(logDir + "history.dbf", true);
+    const auto ipMap = openTableFile(QDir(workDir).filePath("ip.db"), true);
+    const auto users = openTableFile(QDir(workDir).filePath("users.db"), true);
+    const QString logSql = "select * from history.dbf where (Type=4 or Type=5 or Type=14)";
+
+    // Warm the page cache.
+    logFloor(*logFile);
+
+    {
+        std::vector<double> impl, floor;
+        std::vector<int> a, b;
+        for (int i = 0; i < runs; ++i) {
+            impl.push_back(seconds([&] {
+                const LocalSqlResult r = runLocalSql(logDir, logSql, true);
+                r.table->value(r.rows.back(), SITE);
+                a = r.rows;
+            }));
+            floor.push_back(seconds([&] {
+                b = logFloor(*logFile);
+                logFile->value(b.back(), SITE);
+            }));
+        }
+        report("log_query", median(impl), median(floor));
+        check("log_query", a == b);
+    }
+    {
+        const int ipOffset = logFile->fieldOffset(IP_NUMBER);
+        const int ipWidth = logFile->fieldWidth(IP_NUMBER);
+        std::vector<double> impl, floor;
+        std::vector<int> a, b;
+        for (int i = 0; i < runs; ++i) {
+            impl.push_back(seconds([&] {
+                const LocalSqlResult r = runLocalSql(
+                    logDir, logSql.toUpper() + "\n ORDER BY IP_NUMBER,ID", true);
+                r.table->value(r.rows.back(), SITE);
+                a = r.rows;
+            }));
+            floor.push_back(seconds([&] {
+                b = logFloor(*logFile);
+                std::sort(b.begin(), b.end(), [&](int x, int y) {
+                    const std::string_view ix = textAt(logFile->recordData(x) + ipOffset, ipWidth);
+                    const std::string_view iy = textAt(logFile->recordData(y) + ipOffset, ipWidth);
+                    if (ix != iy)
+                        return ix < iy;
+                    return readDouble(logFile->recordData(x) + logFile->fieldOffset(ID)) <
+                           readDouble(logFile->recordData(y) + logFile->fieldOffset(ID));
+                });
+                logFile->value(b.back(), SITE);
+            }));
+        }
+        report("log_by_ip", median(impl), median(floor));
+        check("log_by_ip", a == b);
+    }
+    for (const bool whole : {true, false}) {
+        const QDate d1 = whole ? kFirstDay : kFirstDay.addDays(kDays / 2);
+        const QDate d2 = whole ? kFirstDay.addDays(kDays) : d1;
+        std::vector<double> impl, floor;
+        std::vector<double> a, b;
+        for (int i = 0; i < runs; ++i) {
+            impl.push_back(seconds([&] {
+                const LocalSqlResult r = runLocalSql(workDir, reportSql(logDir, d1, d2), false);
+                a.clear();
+                for (int row : r.rows)
+                    a.push_back(r.table->value(row, 5).toDouble());
+            }));
+            floor.push_back(seconds([&] {
+                b = reportFloor(*logFile, *ipMap, *users, d1.toJulianDay(), d2.toJulianDay());
+            }));
+        }
+        report(whole ? "report" : "report_one_day", median(impl), median(floor));
+        check("report", a == b);
+    }
+    {
+        const size_t before = heapInUse();
+        const LocalSqlResult r = runLocalSql(logDir, logSql, true);
+        const size_t after = heapInUse();
+        std::printf("log_query_heap: %.1f bytes per log record (%zu rows)\n",
+                    double(after > before ? after - before : 0) / records, r.rows.size());
+    }
+    return 0;
+}

@@ -1,0 +1,230 @@
+#include "app/Unit1.h"
+
+#include "app/LogDerivation.h"
+#include "controls/DBCtrlGrid.h"
+#include "controls/DBGrid.h"
+#include "controls/ErrorReport.h"
+#include "controls/FormStorage.h"
+#include "controls/SpinEdit.h"
+#include "controls/DateTimePicker.h"
+#include "controls/WaitCursor.h"
+#include "data/DataSource.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "data/paradox/StaffTables.h"
+#include "grid/_Grid.h"
+#include "support/FormatSettings.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTabWidget>
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Учёт Internet-трафика"));
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    setFont(font);
+    setGeometry(208, 101, 815, 589);
+
+    createDataSets();
+    createMenu();
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    setCentralWidget(PageControl1);
+    createLogTab();
+    createReportTab();
+    createSettingsTab();
+    PageControl1->addTab(TabSheet1, QStringLiteral("Log-файл Proxy-сервера"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Отчёт по трафику"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Настройки"));
+    PageControl1->setCurrentIndex(1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(true);
+    setStatusBar(StatusBar1);
+
+    createStorage();
+    m_logDirectory = FormStorage1->readString(QStringLiteral("LogDirectory"), defaultLogDirectory());
+    Query1->SetDatabaseName(m_logDirectory);
+    Query3->SetDatabaseName(m_logDirectory);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate()
+{
+    WaitCursor wait;
+    // A failure skips the remaining opens; the window still opens.
+    guarded(this, [this] {
+        // On a fresh install the staff list and the IP map start empty.
+        ensureStaffTables(QDir::currentPath());
+        if (!Table2->Active())
+            Table2->Open();
+        if (!Table3->Active())
+            Table3->Open();
+        if (!Query1->Active())
+            Query1->Open();
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // The settings are written by the storage on close; then the datasets close.
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        guarded(this, [this] { FormClose(); });
+}
+
+void TForm1::FormClose()
+{
+    Query1->Close();
+    Query2->Close();
+    Table2->Close();
+    Table3->Close();
+}
+
+void TForm1::N4Click()
+{
+    close();
+}
+
+void TForm1::Button2Click()
+{
+    Query1->Refresh();
+}
+
+void TForm1::CheckBox4Click()
+{
+    WaitCursor wait;
+    if (CheckBox4->isChecked())
+        Query3->Open();
+    else
+        Query3->Close();
+}
+
+void TForm1::Query1CalcFields(TDataSet* ds)
+{
+    const LogDerivation::LocalTime local =
+        LogDerivation::localTime(ds->FieldByName(QStringLiteral("STARTTIME"))->Value());
+    ds->FieldByName(QStringLiteral("CalcDate"))->SetValue(local.date);
+    ds->FieldByName(QStringLiteral("CalcTime"))->SetValue(local.time);
+    const QVariant type = ds->FieldByName(QStringLiteral("TYPE"))->Value();
+    ds->FieldByName(QStringLiteral("CalcSite"))
+        ->SetValue(LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
+                                                ds->FieldByName(QStringLiteral("DESC"))->AsString()));
+}
+
+void TForm1::Button3Click()
+{
+    WaitCursor wait;
+    Query1->DisableControls();
+    std::exception_ptr failure;
+    TBookmark saved;
+    try {
+        saved = Query1->GetBookmark();
+        Query1->First();
+        Label4->setVisible(true);
+        TField* site = Query1->FieldByName(QStringLiteral("SITE"));
+        TField* date = Query1->FieldByName(QStringLiteral("DATE"));
+        TField* time = Query1->FieldByName(QStringLiteral("TIME"));
+        TField* calcSite = Query1->FieldByName(QStringLiteral("CalcSite"));
+        TField* calcDate = Query1->FieldByName(QStringLiteral("CalcDate"));
+        TField* calcTime = Query1->FieldByName(QStringLiteral("CalcTime"));
+        while (!Query1->Eof()) {
+            if (site->AsString().trimmed().isEmpty()) {
+                Query1->Edit();
+                site->SetAsString(calcSite->AsString());
+                date->SetValue(calcDate->Value());
+                time->SetAsString(formatSettings().formatTime(calcTime->Value().toTime()).left(8));
+                const QString caption = formatSettings().formatDate(calcDate->Value().toDate());
+                // The label shows progress; it is repainted when its text changes.
+                if (Label4->text() != caption) {
+                    Label4->setText(caption);
+                    Label4->repaint();
+                }
+                try {
+                    Query1->Post();
+                } catch (const std::exception&) {
+                    // A record that cannot be written stays unprocessed.
+                    Query1->Cancel();
+                }
+            }
+            Query1->Next();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        if (Query1->Active() && Query1->BookmarkValid(saved))
+            Query1->GotoBookmark(saved);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    Query1->FreeBookmark(saved);
+    Query1->EnableControls();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TForm1::CheckBox1Click()
+{
+    Query1->SetFilter(CheckBox1->isChecked() ? QStringLiteral("Site=''") : QString());
+}
+
+void TForm1::BitBtn2Click()
+{
+    WaitCursor wait;
+    const QDate d1 = DateTimePicker1->Date();
+    const QDate d2 = DateTimePicker2->Date();
+    Query2->Close();
+    Query2->ClearSQL();
+    const QString line =
+        QStringLiteral("select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+                       "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
+                       "Times from ip.db b, ") +
+        QLatin1Char('"') + m_logDirectory + QStringLiteral("history.dbf") + QLatin1Char('"') +
+        QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+                       "a.\"Date\">='") +
+        formatSettings().formatDate(d1) + QStringLiteral("' and a.\"Date\"<='") +
+        formatSettings().formatDate(d2) + QStringLiteral("'") +
+        QStringLiteral(" group by Site, Name order by TimeAll");
+    Query2->AddSQL(line);
+    try {
+        Query2->Open();
+    } catch (const std::exception&) {
+        // An unreadable log or a missing table leaves the report empty.
+    }
+}
+
+void TForm1::CheckBox2Click()
+{
+    ApplyReportThresholds();
+}
+
+void TForm1::ApplyReportThresholds()
+{
+    QStringList parts;
+    if (CheckBox2->isChecked())
+        parts << QStringLiteral("BytesAll>") + QString::number(qint64(SpinEdit1->Value()) * 1024);
+    if (CheckBox3->isChecked())
+        parts << QStringLiteral("TimeAll>") + QString::number(SpinEdit4->Value());
+    Query2->SetFilter(parts.join(QStringLiteral(" and ")));
+}
+
+void TForm1::DBCtrlGrid1Enter()
+{
+    Table2->DisableControls();
+}
+
+void TForm1::DBCtrlGrid1Exit()
+{
+    Table2->EnableControls();
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTabWidget;
+class QWidget;
+class TAdDBGrid;
+class TDBCtrlGrid;
+class TDBEdit;
+class TDBGrid;
+class TDBLookupComboBox;
+class TDBNavigator;
+class TDataSet;
+class TDataSource;
+class TDateTimePicker;
+class TFormStorage;
+class TPanel;
+class TQuery;
+class TSpinEdit;
+class TTable;
+
+// The main window: the proxy's log with its post-processing, the traffic
+// report, and the staff list with the IP-address map, on three tabs.
+// It owns its datasets, data sources and controls.
+class TForm1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The directory of the proxy's history.dbf, with a trailing separator.
+    QString LogDirectory() const { return m_logDirectory; }
+
+    // --- handlers -------------------------------------------------------------
+    void FormCreate();
+    void N4Click();
+    void Button2Click();
+    void Button3Click();
+    void CheckBox1Click();
+    void CheckBox4Click();
+    void BitBtn2Click();
+    void CheckBox2Click();
+    void ApplyReportThresholds();
+    void DBCtrlGrid1Enter();
+    void DBCtrlGrid1Exit();
+    void Query1CalcFields(TDataSet* dataSet);
+
+    // --- components, by their design names --------------------------------------
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* N1 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N2 = nullptr;
+
+    // Log tab
+    TPanel* Panel4 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    TAdDBGrid* AdDBGrid1 = nullptr;
+    TPanel* Panel5 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    TDBGrid* DBGrid2 = nullptr;
+
+    // Report tab
+    TPanel* Panel1 = nullptr;
+    TDateTimePicker* DateTimePicker1 = nullptr;
+    TDateTimePicker* DateTimePicker2 = nullptr;
+    TDateTimePicker* DateTimePicker3 = nullptr;
+    TDateTimePicker* DateTimePicker4 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    TSpinEdit* SpinEdit1 = nullptr;
+    TSpinEdit* SpinEdit2 = nullptr;
+    TSpinEdit* SpinEdit3 = nullptr;
+    TSpinEdit* SpinEdit4 = nullptr;
+    QGroupBox* RadioGroup1 = nullptr;
+    QRadioButton* RadioItems[3] = {nullptr, nullptr, nullptr};
+    QComboBox* ComboBox1 = nullptr;
+    TAdDBGrid* AdDBGrid2 = nullptr;
+
+    // Settings tab
+    QGroupBox* GroupBox1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    TDBGrid* DBGrid1 = nullptr;
+    TDBNavigator* DBNavigator1 = nullptr;
+    TPanel* HeaderIP = nullptr;
+    TPanel* HeaderOwner = nullptr;
+    TDBCtrlGrid* DBCtrlGrid1 = nullptr;
+    TDBEdit* DBEdit1 = nullptr;
+    TDBLookupComboBox* DBLookupComboBox2 = nullptr;
+    TDBNavigator* DBNavigator2 = nullptr;
+
+    // Datasets and their sources
+    TQuery* Query1 = nullptr;
+    TQuery* Query2 = nullptr;
+    TQuery* Query3 = nullptr;
+    TTable* Table2 = nullptr;
+    TTable* Table3 = nullptr;
+    TDataSource* DataSource1 = nullptr;
+    TDataSource* DataSource2 = nullptr;
+    TDataSource* DataSource3 = nullptr;
+    TDataSource* DataSource4 = nullptr;
+    TDataSource* DataSource5 = nullptr;
+
+    TFormStorage* FormStorage1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building the window from its design values (Unit1Design.cpp).
+    void createDataSets();
+    void createMenu();
+    void createLogTab();
+    void createReportTab();
+    void createSettingsTab();
+    void createStorage();
+    void FormClose();
+
+    QString m_logDirectory;
+};
+
+// The default log directory: the proxy's installation folder on the proxy
+// host's shared drive.
+QString defaultLogDirectory();

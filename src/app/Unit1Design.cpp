@@ -1,0 +1,427 @@
+// The main window's controls and datasets with their design values.
+#include "app/Unit1.h"
+
+#include "controls/DBCtrlGrid.h"
+#include "controls/DBEdit.h"
+#include "controls/DBGrid.h"
+#include "controls/DBLookupComboBox.h"
+#include "controls/DBNavigator.h"
+#include "controls/DateTimePicker.h"
+#include "controls/ErrorReport.h"
+#include "controls/FormStorage.h"
+#include "controls/Panel.h"
+#include "controls/SpinEdit.h"
+#include "data/DataSource.h"
+#include "data/Query.h"
+#include "data/Table.h"
+#include "grid/_Grid.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+TFont sansSerif8(bool bold = false)
+{
+    TFont f;
+    f.SetName(QStringLiteral("MS Sans Serif"));
+    f.SetSize(8);
+    f.SetBold(bold);
+    return f;
+}
+
+struct ColumnDesign
+{
+    const char* field;
+    const char* title; // null: the field's label
+    int width;         // 0: the field's default width
+    TAlignment titleAlignment = taLeftJustify;
+};
+
+void addColumns(TDBGrid* grid, std::initializer_list<ColumnDesign> columns)
+{
+    for (const ColumnDesign& c : columns) {
+        TColumn* column = grid->Columns()->Add();
+        column->SetFieldName(QString::fromUtf8(c.field));
+        if (c.title)
+            column->Title()->SetCaption(QString::fromUtf8(c.title));
+        if (c.width > 0)
+            column->SetWidth(c.width);
+        column->Title()->SetAlignment(c.titleAlignment);
+    }
+}
+
+template <class W> W* named(W* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+// A check box whose caption leaves room for a spin edit over its gap.
+int gapOffset(const QCheckBox* box, const QString& before)
+{
+    const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                          box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+    return indicator + box->fontMetrics().horizontalAdvance(before);
+}
+
+} // namespace
+
+QString defaultLogDirectory()
+{
+    return QStringLiteral("\\\\PROXY\\C$\\Program Files\\WinGate\\");
+}
+
+void TForm1::createDataSets()
+{
+    DataSource1 = named(new TDataSource(this), "DataSource1");
+    DataSource2 = named(new TDataSource(this), "DataSource2");
+    DataSource3 = named(new TDataSource(this), "DataSource3");
+    DataSource4 = named(new TDataSource(this), "DataSource4");
+    DataSource5 = named(new TDataSource(this), "DataSource5");
+
+    // The proxy log, types 4, 5 and 14, live, with the derived values.
+    Query1 = named(new TQuery(this), "Query1");
+    Query1->SetDatabaseName(m_logDirectory);
+    Query1->SetSQL({QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
+    Query1->SetRequestLive(true);
+    Query1->SetFiltered(true);
+    Query1->SetFilter(QString());
+    const struct
+    {
+        const char* name;
+        TFieldType type;
+        int size;
+    } logFields[] = {{"ID", ftFloat, 0},         {"COMPNAME", ftString, 20},
+                     {"USERNAME", ftString, 20}, {"WGUSERNAME", ftString, 20},
+                     {"IP_NUMBER", ftString, 15}, {"APPNAME", ftString, 15},
+                     {"TYPE", ftSmallint, 0},    {"DESC", ftString, 100},
+                     {"STARTTIME", ftFloat, 0},  {"DURATION", ftFloat, 0},
+                     {"BYTESIN", ftFloat, 0},    {"BYTESOUT", ftFloat, 0},
+                     {"DATE", ftDate, 0},        {"TIME", ftString, 8},
+                     {"SITE", ftString, 40}};
+    for (const auto& f : logFields)
+        Query1->AddField(QString::fromLatin1(f.name), f.type, f.size);
+    Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
+    Query1->AddField(QStringLiteral("CalcTime"), ftTime, 0, fkCalculated);
+    Query1->AddField(QStringLiteral("CalcSite"), ftString, 40, fkCalculated);
+    Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
+    DataSource4->SetDataSet(Query1);
+
+    // The whole log as stored.
+    Query3 = named(new TQuery(this), "Query3");
+    Query3->SetDatabaseName(m_logDirectory);
+    Query3->SetSQL({QStringLiteral("select * from history.dbf")});
+    for (const auto& f : logFields)
+        Query3->AddField(QString::fromLatin1(f.name), f.type, f.size);
+    DataSource5->SetDataSet(Query3);
+
+    // The report; its text is built by "Сформировать".
+    Query2 = named(new TQuery(this), "Query2");
+    Query2->SetFiltered(true);
+    Query2->AddField(QStringLiteral("SITE"), ftString, 40)->SetDisplayWidth(58);
+    Query2->AddField(QStringLiteral("NAME"), ftString, 50)->SetDisplayWidth(37);
+    Query2->AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
+    Query2->AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
+    Query2->AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
+    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)->SetDisplayLabel(QStringLiteral("Время(сек.)"));
+    Query2->AddField(QStringLiteral("Times"), ftInteger);
+    DataSource1->SetDataSet(Query2);
+
+    // The staff list, ordered by Code, and the IP-address map.
+    Table2 = named(new TTable(this), "Table2");
+    Table2->SetTableName(QStringLiteral("users.db"));
+    Table2->SetIndexFieldNames(QStringLiteral("Code"));
+    Table2->AddField(QStringLiteral("Code"), ftAutoInc)->SetDisplayWidth(6);
+    Table2->AddField(QStringLiteral("Name"), ftString, 50)->SetDisplayWidth(60);
+    DataSource2->SetDataSet(Table2);
+
+    Table3 = named(new TTable(this), "Table3");
+    Table3->SetTableName(QStringLiteral("ip.db"));
+    Table3->AddField(QStringLiteral("Code"), ftAutoInc);
+    Table3->AddField(QStringLiteral("IP"), ftString, 15);
+    Table3->AddField(QStringLiteral("UserCode"), ftInteger);
+    TField* userName = Table3->AddField(QStringLiteral("UserName"), ftString, 50, fkLookup);
+    userName->SetLookupDataSet(Table2);
+    userName->SetKeyFields(QStringLiteral("UserCode"));
+    userName->SetLookupKeyFields(QStringLiteral("Code"));
+    userName->SetLookupResultField(QStringLiteral("Name"));
+    DataSource3->SetDataSet(Table3);
+}
+
+void TForm1::createMenu()
+{
+    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N4 = N1->addAction(QStringLiteral("Выход"));
+    N4->setObjectName(QStringLiteral("N4"));
+    connect(N4, &QAction::triggered, this, [this] { guarded(this, [this] { N4Click(); }); });
+    N3 = menuBar()->addAction(QStringLiteral("Настройки"));
+    N3->setObjectName(QStringLiteral("N3"));
+    N2 = menuBar()->addAction(QStringLiteral("Помощь"));
+    N2->setObjectName(QStringLiteral("N2"));
+}
+
+void TForm1::createLogTab()
+{
+    TabSheet1 = named(new QWidget, "TabSheet1");
+    auto* layout = new QVBoxLayout(TabSheet1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel4 = named(new TPanel(TabSheet1), "Panel4");
+    Panel4->setFixedHeight(30);
+    Button2 = named(new QPushButton(QStringLiteral("Обновить"), Panel4), "Button2");
+    Button2->setGeometry(4, 3, 75, 25);
+    Button3 = named(new QPushButton(QStringLiteral("Сформировать значения для поля адреса сервера"),
+                                    Panel4),
+                    "Button3");
+    Button3->setGeometry(84, 3, 300, 25);
+    Label4 = named(new QLabel(QStringLiteral("01.01.2002"), Panel4), "Label4");
+    Label4->setGeometry(392, 8, 70, 16);
+    Label4->hide();
+    CheckBox1 = named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
+                      "CheckBox1");
+    CheckBox1->setGeometry(480, 7, 300, 17);
+    layout->addWidget(Panel4);
+
+    AdDBGrid1 = named(new TAdDBGrid(TabSheet1), "AdDBGrid1");
+    AdDBGrid1->SetDataSource(DataSource4);
+    AdDBGrid1->SetOptions(dgEditing | dgTitles | dgIndicator | dgColumnResize | dgColLines |
+                          dgRowLines | dgAlwaysShowSelection | dgConfirmDelete | dgCancelOnExit);
+    AdDBGrid1->SetReadOnly(true);
+    AdDBGrid1->SetFont(sansSerif8());
+    AdDBGrid1->SetTitleFont(sansSerif8());
+    addColumns(AdDBGrid1, {{"ID", "N п/п", 33},
+                           {"TYPE", "Тип", 23},
+                           {"IP_NUMBER", "IP-адрес", 74},
+                           {"CalcDate", "Дата", 0},
+                           {"CalcTime", "Время", 61},
+                           {"DURATION", "Продолжит-ть", 0},
+                           {"BYTESOUT", "Послано байт", 0},
+                           {"BYTESIN", "Получено байт", 0},
+                           {"DESC", "Запрошенный адрес", 460},
+                           {"CalcSite", "Адрес сервера", 0}});
+    AdDBGrid1->SetTitleButtons(true);
+    AdDBGrid1->SetTitleBtnStyle(tbFix);
+    AdDBGrid1->SetDrawingEllipse(true);
+    AdDBGrid1->SetMultiCaption(false);
+    AdDBGrid1->SetTitlesFont(sansSerif8());
+    AdDBGrid1->SetFooterOrderNum(0);
+    TAdSFooter* footer = AdDBGrid1->Footers()->Add();
+    footer->SetAlignment(taCenter);
+    footer->SetColor(clWindow);
+    TFont footerFont = sansSerif8(true);
+    footerFont.SetColor(clNavy);
+    footer->SetFont(footerFont);
+    footer->SetHeight(19);
+    footer->SetVisible(true);
+    layout->addWidget(AdDBGrid1, 1);
+
+    Panel5 = named(new TPanel(TabSheet1), "Panel5");
+    Panel5->setFixedHeight(27);
+    CheckBox4 = named(new QCheckBox(QStringLiteral("Посмотреть содержание таблицы History.dbf"),
+                                    Panel5),
+                      "CheckBox4");
+    CheckBox4->setGeometry(8, 5, 320, 17);
+    layout->addWidget(Panel5);
+
+    DBGrid2 = named(new TDBGrid(TabSheet1), "DBGrid2");
+    DBGrid2->setFixedHeight(138);
+    DBGrid2->SetDataSource(DataSource5);
+    addColumns(DBGrid2, {{"ID", nullptr, 17},       {"COMPNAME", nullptr, 36},
+                         {"USERNAME", nullptr, 66}, {"WGUSERNAME", nullptr, 23},
+                         {"IP_NUMBER", nullptr, 66}, {"APPNAME", nullptr, 28},
+                         {"TYPE", nullptr, 19},     {"DESC", nullptr, 123},
+                         {"STARTTIME", nullptr, 66}, {"DURATION", nullptr, 62},
+                         {"BYTESIN", nullptr, 50},  {"BYTESOUT", nullptr, 61},
+                         {"SITE", nullptr, 95},     {"DATE", nullptr, 0},
+                         {"TIME", nullptr, 0}});
+    layout->addWidget(DBGrid2);
+
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button3Click(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this,
+            [this] { guarded(this, [this] { CheckBox1Click(); }); });
+    connect(CheckBox4, &QCheckBox::toggled, this,
+            [this] { guarded(this, [this] { CheckBox4Click(); }); });
+}
+
+void TForm1::createReportTab()
+{
+    TabSheet2 = named(new QWidget, "TabSheet2");
+    auto* layout = new QVBoxLayout(TabSheet2);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel1 = named(new TPanel(TabSheet2), "Panel1");
+    Panel1->setFixedHeight(79);
+
+    RadioGroup1 = named(new QGroupBox(QStringLiteral(" Период отчёта "), Panel1), "RadioGroup1");
+    RadioGroup1->setGeometry(4, 2, 416, 74);
+    const char* items[3] = {"За              -ю декаду", "За месяц",
+                            "За период с                                                     по"};
+    for (int i = 0; i < 3; ++i) {
+        RadioItems[i] = new QRadioButton(QString::fromUtf8(items[i]), RadioGroup1);
+        RadioItems[i]->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
+        RadioItems[i]->setGeometry(8, 16 + i * 18, i == 2 ? 420 : 200, 18);
+    }
+    RadioItems[2]->setChecked(true);
+
+    SpinEdit2 = named(new TSpinEdit(RadioGroup1), "SpinEdit2");
+    SpinEdit2->SetMinValue(1);
+    SpinEdit2->SetMaxValue(3);
+    SpinEdit2->SetValue(1);
+    SpinEdit2->setGeometry(48, 15, 40, 18);
+    ComboBox1 = named(new QComboBox(RadioGroup1), "ComboBox1");
+    ComboBox1->addItems({QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
+                         QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
+                         QStringLiteral("июль"), QStringLiteral("август"),
+                         QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
+                         QStringLiteral("ноябрь"), QStringLiteral("декабрь")});
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setGeometry(110, 33, 100, 18);
+    SpinEdit3 = named(new TSpinEdit(RadioGroup1), "SpinEdit3");
+    SpinEdit3->SetMinValue(1999);
+    SpinEdit3->SetMaxValue(3000);
+    SpinEdit3->SetValue(1999);
+    SpinEdit3->setGeometry(214, 33, 56, 18);
+
+    DateTimePicker1 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker1");
+    DateTimePicker1->SetDate(QDate(1999, 6, 29));
+    DateTimePicker1->setGeometry(100, 51, 88, 20);
+    DateTimePicker3 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker3");
+    DateTimePicker3->SetTime(QTime(0, 0, 0));
+    DateTimePicker3->setEnabled(false);
+    DateTimePicker3->setGeometry(190, 51, 60, 20);
+    DateTimePicker2 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker2");
+    DateTimePicker2->SetDate(QDate(1999, 6, 29));
+    DateTimePicker2->setGeometry(270, 51, 88, 20);
+    DateTimePicker4 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker4");
+    DateTimePicker4->SetTime(QTime(23, 59, 59));
+    DateTimePicker4->setEnabled(false);
+    DateTimePicker4->setGeometry(360, 51, 52, 20);
+
+    BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
+                                    QStringLiteral("Сформировать"), Panel1),
+                    "BitBtn2");
+    BitBtn2->setGeometry(426, 6, 110, 25);
+    BitBtn3 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                    QStringLiteral("Записать..."), Panel1),
+                    "BitBtn3");
+    BitBtn3->setGeometry(540, 6, 110, 25);
+    BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
+                                    QStringLiteral("Распечатать"), Panel1),
+                    "BitBtn1");
+    BitBtn1->setGeometry(654, 6, 110, 25);
+
+    const QString traffic = QStringLiteral("Не показывать строки с трафиком менее ");
+    CheckBox2 = named(new QCheckBox(traffic + QStringLiteral("                        Кбайт"), Panel1),
+                      "CheckBox2");
+    CheckBox2->setGeometry(426, 36, 350, 17);
+    SpinEdit1 = named(new TSpinEdit(Panel1), "SpinEdit1");
+    SpinEdit1->SetValue(1000);
+    SpinEdit1->setGeometry(426 + gapOffset(CheckBox2, traffic), 35, 64, 19);
+
+    const QString time = QStringLiteral("Не показывать строки с временем менее ");
+    CheckBox3 = named(new QCheckBox(time + QStringLiteral("                        сек."), Panel1),
+                      "CheckBox3");
+    CheckBox3->setGeometry(426, 57, 350, 17);
+    SpinEdit4 = named(new TSpinEdit(Panel1), "SpinEdit4");
+    SpinEdit4->SetValue(300);
+    SpinEdit4->setGeometry(426 + gapOffset(CheckBox3, time), 56, 64, 19);
+    layout->addWidget(Panel1);
+
+    AdDBGrid2 = named(new TAdDBGrid(TabSheet2), "AdDBGrid2");
+    AdDBGrid2->SetDataSource(DataSource1);
+    AdDBGrid2->SetTitleFont(sansSerif8());
+    addColumns(AdDBGrid2, {{"SITE", "Web-адрес", 271, taCenter},
+                           {"NAME", "Пользователь", 89, taCenter},
+                           {"BYTESIN", "Входящий трафик", 96, taCenter},
+                           {"BYTESOUT", "Исходящий трафик", 0, taCenter},
+                           {"BYTESALL", "Общий трафик", 80, taCenter},
+                           {"TimeAll", nullptr, 65, taCenter},
+                           {"Times", "Файлов", 46, taLeftJustify}});
+    AdDBGrid2->SetTitleButtons(true);
+    AdDBGrid2->SetTitleBtnStyle(tbFix);
+    AdDBGrid2->SetDrawingEllipse(true);
+    AdDBGrid2->SetMultiCaption(false);
+    AdDBGrid2->SetTitlesFont(sansSerif8());
+    AdDBGrid2->SetFooterOrderNum(-1);
+    layout->addWidget(AdDBGrid2, 1);
+
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn2Click(); }); });
+    // One handler for both threshold switches.
+    for (QCheckBox* box : {CheckBox2, CheckBox3})
+        connect(box, &QCheckBox::toggled, this,
+                [this] { guarded(this, [this] { CheckBox2Click(); }); });
+}
+
+void TForm1::createSettingsTab()
+{
+    TabSheet3 = named(new QWidget, "TabSheet3");
+
+    GroupBox1 = named(new QGroupBox(QStringLiteral(" Список сотрудников "), TabSheet3), "GroupBox1");
+    GroupBox1->setGeometry(8, 8, 232, 240);
+    DBGrid1 = named(new TDBGrid(GroupBox1), "DBGrid1");
+    DBGrid1->setGeometry(8, 18, 216, 180);
+    DBGrid1->SetDataSource(DataSource2);
+    addColumns(DBGrid1, {{"Name", "Фамилия, имя сотрудника", 207}});
+    DBNavigator1 = named(new TDBNavigator(GroupBox1), "DBNavigator1");
+    DBNavigator1->SetVisibleButtons({nbInsert, nbDelete, nbPost, nbCancel});
+    DBNavigator1->SetDataSource(DataSource2);
+    DBNavigator1->setGeometry(8, 204, 120, 25);
+
+    GroupBox2 = named(new QGroupBox(QStringLiteral(" Карта IP-адресов "), TabSheet3), "GroupBox2");
+    GroupBox2->setGeometry(248, 8, 345, 240);
+    HeaderIP = named(new TPanel(QStringLiteral("IP-адрес"), GroupBox2), "Panel2");
+    HeaderIP->setGeometry(8, 18, 89, 18);
+    HeaderOwner = named(new TPanel(QStringLiteral("Владелец"), GroupBox2), "Panel3");
+    HeaderOwner->setGeometry(97, 18, 233, 18);
+
+    DBCtrlGrid1 = named(new TDBCtrlGrid(GroupBox2), "DBCtrlGrid1");
+    DBCtrlGrid1->SetRowCount(8);
+    DBCtrlGrid1->SetPanelWidth(321);
+    DBCtrlGrid1->SetPanelHeight(18);
+    DBCtrlGrid1->SetDataSource(DataSource3);
+    DBCtrlGrid1->move(8, 36);
+    DBEdit1 = named(new TDBEdit(DBCtrlGrid1->panel()), "DBEdit1");
+    DBEdit1->SetDataSource(DataSource3);
+    DBEdit1->SetDataField(QStringLiteral("IP"));
+    DBEdit1->setGeometry(0, 0, 89, 18);
+    DBLookupComboBox2 = named(new TDBLookupComboBox(DBCtrlGrid1->panel()), "DBLookupComboBox2");
+    DBLookupComboBox2->SetDataSource(DataSource3);
+    DBLookupComboBox2->SetDataField(QStringLiteral("UserName"));
+    DBLookupComboBox2->setGeometry(89, 0, 233, 18);
+    DBCtrlGrid1->OnEnter = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Enter(); }); };
+    DBCtrlGrid1->OnExit = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Exit(); }); };
+
+    DBNavigator2 = named(new TDBNavigator(GroupBox2), "DBNavigator2");
+    DBNavigator2->SetVisibleButtons({nbInsert, nbDelete, nbPost, nbCancel});
+    DBNavigator2->SetDataSource(DataSource3);
+    DBNavigator2->setGeometry(8, 36 + DBCtrlGrid1->sizeHint().height() + 4, 120, 25);
+}
+
+void TForm1::createStorage()
+{
+    FormStorage1 = named(new TFormStorage(this), "FormStorage1");
+    FormStorage1->SetUseRegistry(true);
+    FormStorage1->addStoredProperty(DateTimePicker1);
+    FormStorage1->addStoredProperty(DateTimePicker2);
+    FormStorage1->addStoredProperty(DateTimePicker3);
+    FormStorage1->addStoredProperty(DateTimePicker4);
+    FormStorage1->addStoredProperty(CheckBox2);
+    FormStorage1->addStoredProperty(CheckBox3);
+    FormStorage1->addStoredProperty(SpinEdit1);
+    FormStorage1->addStoredProperty(SpinEdit4);
+}

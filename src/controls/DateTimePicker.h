@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDateTimeEdit>
+
+enum TDateTimeKind { dtkDate, dtkTime };
+
+// A date picker (drop-down calendar, regional short date format) or a time
+// picker (regional long time format), by Kind.
+//
+// The picker holds a date and a time of day whichever part it shows, so a
+// value set as a whole comes back whole. Both are also read and set as one
+// date-time number (days since 30 December 1899, fraction = time of day).
+class TDateTimePicker : public QDateTimeEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TDateTimePicker(QWidget* parent = nullptr);
+    explicit TDateTimePicker(TDateTimeKind kind, QWidget* parent = nullptr);
+
+    TDateTimeKind Kind() const { return m_kind; }
+    void SetKind(TDateTimeKind kind);
+
+    QDate Date() const;
+    void SetDate(const QDate& date);
+    QTime Time() const;
+    void SetTime(const QTime& time);
+    QDateTime DateTime() const { return QDateTime(Date(), Time(), Qt::UTC); }
+    void SetDateTime(const QDateTime& value);
+    double DateTimeNumber() const;
+    void SetDateTimeNumber(double value);
+
+    // Takes up the regional formats in force (after they changed).
+    void applyFormat();
+
+signals:
+    // The date or time changed, by the user or by a setter.
+    void changed();
+
+private:
+    void init();
+
+    TDateTimeKind m_kind = dtkDate;
+    QDate m_date; // the date while the time is shown
+    QTime m_time; // the time of day while the date is shown
+};

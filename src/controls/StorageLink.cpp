@@ -1,0 +1,19 @@
+#include "controls/StorageLink.h"
+
+#include "controls/FormPlacement.h"
+
+StorageLink::~StorageLink()
+{
+    setStorage(nullptr);
+}
+
+void StorageLink::setStorage(TFormPlacement* storage)
+{
+    if (storage == m_storage)
+        return;
+    if (m_storage)
+        m_storage->removeLink(this);
+    m_storage = storage;
+    if (m_storage)
+        m_storage->addLink(this);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "data/TableFile.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The program's own Paradox tables: the staff list and the map from
+// workstation IP addresses to staff members, in the working directory.
+//
+// Both are created unkeyed (no .PX index file to keep up to date; every
+// Paradox reader opens them): the staff grid orders Users by Code itself.
+// Text is CP1251, and the header says so.
+namespace StaffTables {
+
+inline const char* const kUsersFile = "users.db";
+inline const char* const kIpFile = "ip.db";
+
+// Users: Code auto-increment, Name string 50.
+std::vector<TableFieldSpec> usersLayout();
+// IP: Code auto-increment, IP string 15, UserCode integer.
+std::vector<TableFieldSpec> ipLayout();
+
+} // namespace StaffTables
+
+// Creates users.db and ip.db in dir, each only when no file of that name
+// exists there (names compared without regard to letter case); an existing
+// table is left as it is. Returns the paths of the tables it created.
+// Throws EDatabaseError when a table cannot be created.
+QStringList ensureStaffTables(const QString& dir);

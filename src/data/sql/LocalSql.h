@@ -1,0 +1,51 @@
+#pragma once
+
+#include "data/TableFile.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The result of one local SQL statement.
+struct LocalSqlResult
+{
+    // The table whose records `rows` numbers: the base table of a
+    // single-table "select *", or a MemoryTable holding the result rows.
+    std::shared_ptr<TableFile> table;
+    // Record numbers of `table`, in result order (deleted records never appear).
+    std::vector<int> rows;
+    // True when `table` is a table file named in the statement: rows are its
+    // own records, read on demand. With live = true it is open for writing.
+    bool baseRecords = false;
+};
+
+// Opens the table file at `path` (resolved, existing); `forWriting` asks
+// for a writable table. Lets a caller share tables it already has open.
+using TableOpener =
+    std::function<std::shared_ptr<TableFile>(const QString& path, bool forWriting)>;
+
+// Runs one local SQL statement with `directory` as the database directory.
+//
+// The dialect is SQLite's SELECT, over table files:
+// - Tables are named by file name (history.dbf, "ip.db" b) or by a quoted
+//   path, absolute or relative to `directory`, with or without an alias;
+//   names and paths are matched without regard to letter case (see
+//   PathResolver.h). Their columns are the files' fields, by name, without
+//   regard to case. Deleted records are no rows.
+// - A date column compared with a string literal ('29.06.1999', in the
+//   regional short date format) compares as a date; a literal that is no
+//   date is an error. Blank dates are NULL and match no comparison.
+// - Only one SELECT statement is run: several statements, ATTACH, PRAGMA
+//   and everything but SELECT are refused.
+//
+// A single-table "select * from T [where ...] [order by ...]" gives the
+// records of T itself (baseRecords = true); with `live` the file is opened
+// for writing so that edits reach it. Any other statement gives its rows
+// copied into a MemoryTable (types: see ResultBuilder.h).
+//
+// Throws EDatabaseError (SQLite's reason for SQL errors; the missing path
+// component for tables not found). Single-threaded; the files are opened
+// per call, through `opener` when given.
+LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
+                           const TableOpener& opener = TableOpener());

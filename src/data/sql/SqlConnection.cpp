@@ -1,0 +1,108 @@
+#include "data/sql/SqlConnection.h"
+
+#include "data/DatabaseError.h"
+#include "data/sql/SqlTokenizer.h"
+
+#include <mutex>
+
+namespace {
+
+void configureLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Memory statistics cost a lock per allocation; we never read them.
+        // This fails harmlessly when the library is already initialised.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_initialize();
+    });
+}
+
+int authorize(void* data, int action, const char* arg1, const char* arg2, const char*,
+              const char*)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_FUNCTION:
+        if (!arg2 || sqlite3_stricmp(arg2, "load_extension") != 0)
+            return SQLITE_OK;
+        break;
+    default:
+        break;
+    }
+    auto* refusal = static_cast<SqlRefusal*>(data);
+    refusal->what = QString::fromUtf8(action == SQLITE_FUNCTION ? arg2 : arg1);
+    if (refusal->what.isEmpty())
+        refusal->what = QStringLiteral("код действия %1").arg(action);
+    return SQLITE_DENY;
+}
+
+} // namespace
+
+void throwSqlError(sqlite3* db)
+{
+    throw EDatabaseError(
+        formatMessage("Ошибка SQL: %s", QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
+}
+
+SqliteHandle openSqlConnection()
+{
+    configureLibrary();
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    SqliteHandle db(raw);
+    if (rc != SQLITE_OK)
+        throwSqlError(db.get());
+    sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // temp_store stays on its default: in memory it made grouping slower.
+    execSql(db.get(), qgetenv("LSQ_PRAGMAS").isEmpty() ? QByteArray("PRAGMA threads=2; PRAGMA cache_size=-8000;") : qgetenv("LSQ_PRAGMAS"));
+    return db;
+}
+
+void execSql(sqlite3* db, const QByteArray& sql)
+{
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        throw EDatabaseError(formatMessage("Ошибка SQL: %s", message));
+    }
+}
+
+void restrictToReading(sqlite3* db, SqlRefusal* refusal)
+{
+    sqlite3_set_authorizer(db, authorize, refusal);
+}
+
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlRefusal* refusal)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
+    SqliteStatement stmt(raw);
+    if (rc == SQLITE_AUTH && refusal && !refusal->what.isEmpty()) {
+        throw EDatabaseError(formatMessage("Ошибка SQL: %s запрещено в локальном SQL",
+                                           refusal->what));
+    }
+    if (rc != SQLITE_OK)
+        throwSqlError(db);
+    if (!stmt)
+        throw EDatabaseError(QStringLiteral("Пустой текст запроса"));
+    if (tail && *tail) {
+        for (const SqlToken& t : tokenizeSql(QString::fromUtf8(tail))) {
+            if (t.kind != SqlToken::Space && t.kind != SqlToken::Semicolon)
+                throw EDatabaseError(
+                    QStringLiteral("Текст запроса содержит больше одного оператора"));
+        }
+    }
+    return stmt;
+}

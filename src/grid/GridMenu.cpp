@@ -1,0 +1,94 @@
+#include "grid/_Grid.h"
+
+#include <QMenu>
+
+std::function<void(TAdDBGrid*)>& TAdDBGrid::SetupHook()
+{
+    static std::function<void(TAdDBGrid*)> hook;
+    return hook;
+}
+
+std::function<void(TDataSet*)>& TAdDBGrid::FilterDialogHook()
+{
+    static std::function<void(TDataSet*)> hook;
+    return hook;
+}
+
+std::function<QAction*(QMenu*, const QPoint&)>& TAdDBGrid::MenuPopupHook()
+{
+    static std::function<QAction*(QMenu*, const QPoint&)> hook;
+    return hook;
+}
+
+void TAdDBGrid::BuildCornerMenu()
+{
+    FMenu->addAction(NewMenuItem(QStringLiteral("Настройка"), &TAdDBGrid::MenuSetupClick));
+    FMenu->addAction(NewMenuItem(QStringLiteral("-"), nullptr));
+    FMenu->addAction(NewMenuItem(QStringLiteral("Восстановить"), &TAdDBGrid::MenuRestoreClick));
+    FMenu->addAction(NewMenuItem(QStringLiteral("По умолчанию"), &TAdDBGrid::MenuDefaultClick));
+    FMenu->addAction(NewMenuItem(QStringLiteral("Заголовки"), &TAdDBGrid::MenuTitlesClick));
+    FMenu->addAction(NewMenuItem(QStringLiteral("-"), nullptr));
+    FMenu->addAction(NewMenuItem(QStringLiteral("Фильтр"), &TAdDBGrid::MenuFilterClick));
+}
+
+QAction* TAdDBGrid::NewMenuItem(const QString& caption, void (TAdDBGrid::*handler)())
+{
+    auto* item = new QAction(FMenu);
+    if (caption == QLatin1String("-"))
+        item->setSeparator(true);
+    else
+        item->setText(caption);
+    if (handler)
+        m_menuHandlers.emplace_back(item, handler);
+    return item;
+}
+
+void TAdDBGrid::runMenuCommand(QAction* action)
+{
+    for (const auto& [item, handler] : m_menuHandlers) {
+        if (item == action) {
+            guarded(this, [&] { (this->*handler)(); });
+            return;
+        }
+    }
+}
+
+void TAdDBGrid::MenuSetupClick()
+{
+    if (FSetupBar) {
+        FSetupBar->show();
+        return;
+    }
+    if (SetupHook())
+        SetupHook()(this);
+}
+
+void TAdDBGrid::MenuRestoreClick()
+{
+    // Layouts are kept only for a grid linked to a settings store.
+    if (!FIniAdStorage)
+        return;
+}
+
+void TAdDBGrid::MenuDefaultClick()
+{
+    if (!FIniAdStorage)
+        return;
+}
+
+void TAdDBGrid::MenuTitlesClick()
+{
+    for (int i = 0; i < Columns()->Count(); ++i) {
+        TColumn* column = Columns()->Items(i);
+        if (const TField* f = column->Field())
+            column->Title()->SetCaption(f->DisplayLabel());
+    }
+    Repaint();
+}
+
+void TAdDBGrid::MenuFilterClick()
+{
+    TDataSet* ds = DataSet();
+    if (ds && FilterDialogHook())
+        FilterDialogHook()(ds);
+}

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "controls/DBGrid.h"
+#include "data/DataSet.h"
+#include "grid/GridFooters.h"
+#include "grid/IncSearch.h"
+
+#include <QKeySequence>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+class QAction;
+class TAdIncEdit;
+class TAdGridSetupForm;
+class TFormPlacement;
+
+enum TTitleBtnStyle { tbDefault, tbFix };
+
+using TOnShowSearchEvent = std::function<void(QObject* sender, TField* field, bool& allowShowEditor)>;
+using TOnTitleBtnEnabledEvent = std::function<void(QObject* sender, TField* field, bool& allowClick)>;
+using TCornerBtnEnabledEvent = std::function<void(QObject* sender, bool& allowClick)>;
+using TCornerBtnClickEvent = std::function<void(QObject* sender)>;
+
+// The system's data grid. To the base grid it adds:
+//  - a bottom area under the rows: footer lines, then the incremental-search
+//    strip; the rows area shrinks by it (never below two default rows);
+//  - title cells painted as buttons, down for the columns of the dataset's
+//    current sort order, and a corner button that opens a command menu;
+//  - sorting by title clicks (rewriting a query's ORDER BY clause);
+//  - word-wrapped captions and "..." over cut-off cells.
+// The grid acts on the dataset of its data source; it never knows the window
+// it sits in.
+class TAdDBGrid : public TRxDBGrid
+{
+    Q_OBJECT
+
+public:
+    explicit TAdDBGrid(QWidget* parent = nullptr);
+    ~TAdDBGrid() override;
+
+    // --- published properties ---------------------------------------------
+    TFormPlacement* IniAdStorage() const { return FIniAdStorage; }
+    void SetIniAdStorage(TFormPlacement* storage);
+    // The shortcut that opens the search: Ctrl+F (16454) by default.
+    int ClickKey() const { return FClickKey; }
+    void SetClickKey(int shortcut) { FClickKey = shortcut; }
+    bool DrawingEllipse() const { return FDrawingEllipse; }
+    void SetDrawingEllipse(bool on);
+    const TFont& TitlesFont() const { return FTitlesFont; }
+    void SetTitlesFont(const TFont& font);
+    int FooterOrderNum() const { return FFooterOrderNum; }
+    // Accepts -1, or 0..255 below the number of lines (any while there are
+    // none); a refused value shows a message and changes nothing.
+    void SetFooterOrderNum(int value);
+    TIncSearch* IncSearch() const { return FIncSearch.get(); }
+    TAdGridFooters* Footers() const { return FFooters.get(); }
+    // Takes over the lines of the given collection.
+    void SetFooters(const TAdGridFooters& footers);
+    TTitleBtnStyle TitleBtnStyle() const { return FTitleBtnStyle; }
+    void SetTitleBtnStyle(TTitleBtnStyle style);
+    bool MultiCaption() const { return FMultiCaption; }
+    void SetMultiCaption(bool on);
+
+    TOnShowSearchEvent OnShowSearch;
+    TOnTitleBtnEnabledEvent OnTitleBtnEnabled;
+    TCornerBtnEnabledEvent OnCornerBtnEnabled;
+    TCornerBtnClickEvent OnCornerBtnClick;
+
+    // --- layout --------------------------------------------------------------
+    QRect GetClientRect() const override;
+    // The bottom area: footer lines, then the search strip.
+    void GetBottomRect(QRect& rect) const;
+    // The corner cell is the corner button only with both titles and indicator.
+    bool HasCornerButton() const { return TitleOffset() && IndicatorOffset(); }
+
+    // --- painting ------------------------------------------------------------
+    void Repaint() override;
+    void PaintBottomArea();
+    void PaintSearchStrip();
+    void PaintFooters();
+    void SetTitleDown(int index, bool down);
+    bool TitleDown(int index) const;
+    void DrawTitleButton(int index, const QRect& rect, bool down);
+    void DrawCornerButton(const QRect& rect);
+    void UpdateTitleDownArray();
+    void FitTitleHeight();
+    void DrawEllipsis(const QRect& rect, const QString& text);
+    bool CornerDown() const { return FCornerDown; }
+
+    // --- footers -------------------------------------------------------------
+    void UpdateOrderFooter();
+    void GetOrderText(QString& text) const;
+    TColumn* FindColumnByFieldName(const QString& name) const;
+    TField* FindLookupFieldByKey(const QString& name) const;
+
+    // --- sorting -------------------------------------------------------------
+    void SortByField(TField* field);
+    void SortTable(TField* field);
+    void SortQuery(TField* field);
+    bool IsFieldSorted(TField* field) const;
+    static QString GetOrderClause(class TQuery* query);
+    void SyncTitleButtons();
+
+    // --- command menu --------------------------------------------------------
+    QMenu* Menu() const { return FMenu; }
+    void MenuSetupClick();
+    void MenuRestoreClick();
+    void MenuDefaultClick();
+    void MenuTitlesClick();
+    void MenuFilterClick();
+
+    // Hooks the modules of the toolbar and of the filter dialog install, so
+    // that the grid knows neither.
+    static std::function<void(TAdDBGrid*)>& SetupHook();
+    static std::function<void(TDataSet*)>& FilterDialogHook();
+    // Shows the command menu and returns the chosen item (null when none);
+    // replaceable so that tests need not drive a modal menu.
+    static std::function<QAction*(QMenu*, const QPoint&)>& MenuPopupHook();
+
+    // --- setup toolbar (installed by the toolbar's module) -------------------
+    TAdGridSetupForm* FSetupForm = nullptr;
+    QWidget* FSetupBar = nullptr;
+    std::function<void(TAdDBGrid*)> FOnSetupColEnter;
+    std::function<void(int& key, Qt::KeyboardModifiers shift)> FOnSetupKeyDown;
+
+protected:
+    void Paint(QPainter& p) override;
+    void DrawCell(QPainter& p, int col, int row, const QRect& rect, TGridDrawState state) override;
+    void DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TColumn* column,
+                        TGridDrawState state) override;
+    void ColEnter() override;
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) override;
+    void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
+    void KeyPress(QChar& key) override;
+    void TitleClick(int dataCol, TField* field) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+    // Opens the search box under the column at x (completed by the search).
+    virtual void ShowIncSearch(int x);
+
+private:
+    friend class TAdGridFooters;
+    friend class TIncSearch;
+
+    void BuildCornerMenu();
+    QAction* NewMenuItem(const QString& caption, void (TAdDBGrid::*handler)());
+    void runMenuCommand(QAction* action);
+    void PaintSearchIndicator(QPainter& p, const QRect& strip);
+    void paintBottomAreaOn(QPainter& p);
+    void footersChanged(TAdSFooter* item);
+    QRect cornerRect() const;
+    bool inCorner(int x, int y) const;
+    // Runs a painting step on the current paint event's painter, or asks for one.
+    template <class F> void onCanvas(const QRect& area, F&& paint);
+
+    TFormPlacement* FIniAdStorage = nullptr;
+    int FClickKey = 16454;
+    bool FDrawingEllipse = true;
+    TFont FTitlesFont;
+    int FFooterOrderNum = -1;
+    std::unique_ptr<TIncSearch> FIncSearch;
+    std::unique_ptr<TAdGridFooters> FFooters;
+    TTitleBtnStyle FTitleBtnStyle = tbDefault;
+    bool FMultiCaption = false;
+
+    QMenu* FMenu = nullptr;
+    std::vector<std::pair<QAction*, void (TAdDBGrid::*)()>> m_menuHandlers;
+    bool FCornerDown = false;
+    std::vector<bool> FTitleDown;
+
+public:
+    // --- incremental search state (used by the search box) -------------------
+    TAdIncEdit* FIncEdit = nullptr;
+    TBookmark FSearchBookmark;
+};
+
+// The shortcut value of a key with its modifiers: key code plus 8192 Shift,
+// 16384 Ctrl, 32768 Alt (Ctrl+F is 16454).
+int shortCutOf(int key, Qt::KeyboardModifiers shift);

@@ -1,0 +1,234 @@
+#include "KeyInput.h"
+#include "StaffTables.h"
+#include "controls/DBLookupComboBox.h"
+#include "controls/ErrorReport.h"
+#include "support/FormatSettings.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QtTest>
+
+class TestDBLookupComboBox : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StaffTables> m_tables;
+    QStringList m_reported;
+    std::unique_ptr<ScopedErrorReporter> m_reporter;
+
+    // Staff in the order of their Code, which is not the order of the names.
+    static QStringList staff()
+    {
+        return {QStringLiteral("Петров Пётр"), QStringLiteral("Иванов Иван"),
+                QStringLiteral("Сидоров Сидор")};
+    }
+    static QStringList items(const QComboBox& box)
+    {
+        QStringList out;
+        for (int i = 0; i < box.count(); ++i)
+            out << box.itemText(i);
+        return out;
+    }
+    TField* field(const char* name) const
+    {
+        return m_tables->ip->FieldByName(QLatin1String(name));
+    }
+    // The box on the IP map, bound to the lookup field or to the key with
+    // an explicit list.
+    std::unique_ptr<TDBLookupComboBox> makeBox(bool explicitList = false)
+    {
+        auto box = std::make_unique<TDBLookupComboBox>();
+        box->SetDataSource(m_tables->ipSource);
+        if (explicitList) {
+            box->SetListSource(m_tables->usersSource);
+            box->SetKeyField(QStringLiteral("Code"));
+            box->SetListField(QStringLiteral("Name"));
+            box->SetDataField(QStringLiteral("UserCode"));
+        } else {
+            box->SetDataField(QStringLiteral("UserName"));
+        }
+        box->resize(233, 22);
+        return box;
+    }
+    static void showAndFocus(QWidget* w)
+    {
+        w->show();
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->setFocus();
+    }
+
+private slots:
+    void initTestCase() { setFormatSettings(russianFormatSettings()); }
+    void init()
+    {
+        m_tables = std::make_unique<StaffTables>(
+            staff(), QList<IpEntry>{{QStringLiteral("192.168.0.1"), 1},
+                                    {QStringLiteral("192.168.0.2"), 2},
+                                    {QStringLiteral("192.168.0.3"), QVariant()},
+                                    {QStringLiteral("192.168.0.4"), 9}});
+        m_reported.clear();
+        m_reporter = std::make_unique<ScopedErrorReporter>(
+            [this](QWidget*, const QString& m) { m_reported << m; });
+    }
+    void cleanup()
+    {
+        m_reporter.reset();
+        m_tables.reset();
+    }
+
+    void listsTheNamesInTheOrderOfTheirCode_data()
+    {
+        QTest::addColumn<bool>("explicitList");
+        QTest::newRow("lookup field") << false;
+        QTest::newRow("key field with a list") << true;
+    }
+    void listsTheNamesInTheOrderOfTheirCode()
+    {
+        QFETCH(bool, explicitList);
+        auto box = makeBox(explicitList);
+        QCOMPARE(items(*box), staff());
+        QCOMPARE(box->itemData(0), QVariant(1));
+        QCOMPARE(box->itemData(2), QVariant(3));
+    }
+
+    // An entry shows its owner's name; no owner, or one who is gone, shows
+    // an empty box.
+    void showsTheOwnerOfTheCurrentEntry()
+    {
+        auto box = makeBox();
+        const QStringList shown{staff()[0], staff()[1], QString(), QString()};
+        for (int i = 0; i < shown.size(); ++i) {
+            m_tables->ip->SetRecNo(i + 1);
+            QCOMPARE(box->currentText(), shown[i]);
+            QCOMPARE(box->currentIndex() >= 0, !shown[i].isEmpty());
+        }
+    }
+
+    void choosingStoresTheMembersCode_data()
+    {
+        QTest::addColumn<bool>("explicitList");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("arrow key") << false << "down";
+        QTest::newRow("typing the name") << false << "type";
+        QTest::newRow("drop-down list") << false << "popup";
+        QTest::newRow("drop-down list, key field") << true << "popup";
+    }
+    void choosingStoresTheMembersCode()
+    {
+        QFETCH(bool, explicitList);
+        QFETCH(QString, how);
+        auto box = makeBox(explicitList);
+        showAndFocus(box.get());
+        QCOMPARE(box->currentText(), staff()[0]);
+        QString chosen;
+        if (how == QLatin1String("down")) {
+            QTest::keyClick(box.get(), Qt::Key_Down);
+            chosen = staff()[1];
+        } else if (how == QLatin1String("type")) {
+            typeText(box.get(), QStringLiteral("С"));
+            chosen = staff()[2];
+        } else {
+            box->showPopup();
+            QAbstractItemView* view = box->view();
+            QTRY_VERIFY(view->isVisible());
+            const QRect r = view->visualRect(view->model()->index(2, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            chosen = staff()[2];
+        }
+        const int code = staff().indexOf(chosen) + 1;
+        QCOMPARE(m_tables->ip->State(), dsEdit);
+        QCOMPARE(field("UserCode")->AsInteger(), code);
+        QCOMPARE(box->currentText(), chosen);
+        QCOMPARE(box->KeyValue(), QVariant(code));
+        m_tables->ip->Post();
+        m_tables->ip->Refresh();
+        QCOMPARE(field("UserCode")->AsInteger(), code);
+        QCOMPARE(field("UserName")->AsString(), chosen);
+        QVERIFY(m_reported.isEmpty());
+    }
+
+    void choosingForAnEntryWithoutOwner()
+    {
+        auto box = makeBox();
+        showAndFocus(box.get());
+        m_tables->ip->SetRecNo(3);
+        QCOMPARE(box->currentIndex(), -1);
+        QTest::keyClick(box.get(), Qt::Key_Down);
+        QCOMPARE(field("UserCode")->AsInteger(), 1);
+        QCOMPARE(box->currentText(), staff()[0]);
+    }
+
+    // The list follows the staff table: added, renamed and deleted members.
+    void followsTheStaffList()
+    {
+        auto box = makeBox();
+        TTable* users = m_tables->users;
+        users->Append();
+        users->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Новиков Ной"));
+        QCOMPARE(box->count(), 3); // not posted: no Code yet
+        users->Post();
+        QCOMPARE(items(*box), staff() << QStringLiteral("Новиков Ной"));
+
+        users->First();
+        users->Edit();
+        users->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Петрова Анна"));
+        users->Post();
+        QCOMPARE(box->itemText(0), QStringLiteral("Петрова Анна"));
+        QCOMPARE(box->currentText(), QStringLiteral("Петрова Анна"));
+
+        users->Delete(); // the owner of the current entry
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(field("UserCode")->AsInteger(), 1); // the entry keeps its code
+    }
+
+    void suspendedStaffListCatchesUpWhenResumed()
+    {
+        auto box = makeBox();
+        TTable* users = m_tables->users;
+        users->DisableControls();
+        users->Append();
+        users->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Новиков Ной"));
+        users->Post();
+        QCOMPARE(box->count(), 3);
+        users->EnableControls();
+        QCOMPARE(box->count(), 4);
+    }
+
+    void closedListIsEmpty()
+    {
+        auto box = makeBox(true);
+        m_tables->users->Close();
+        QCOMPARE(box->count(), 0);
+        m_tables->users->Open();
+        QCOMPARE(items(*box), staff());
+        QCOMPARE(box->currentText(), staff()[0]);
+    }
+
+    void readOnlyBoxKeepsTheOwner_data()
+    {
+        QTest::addColumn<bool>("tableReadOnly");
+        QTest::newRow("box read-only") << false;
+        QTest::newRow("map read-only") << true;
+    }
+    void readOnlyBoxKeepsTheOwner()
+    {
+        QFETCH(bool, tableReadOnly);
+        if (tableReadOnly) {
+            m_tables->ip->Close();
+            m_tables->ip->SetReadOnly(true);
+            m_tables->ip->Open();
+        }
+        auto box = makeBox();
+        box->SetReadOnly(!tableReadOnly);
+        showAndFocus(box.get());
+        QTest::keyClick(box.get(), Qt::Key_Down);
+        QCOMPARE(box->currentText(), staff()[0]);
+        QCOMPARE(field("UserCode")->AsInteger(), 1);
+        QCOMPARE(m_tables->ip->State(), dsBrowse);
+    }
+};
+
+QTEST_MAIN(TestDBLookupComboBox)
+#include "tst_dblookupcombobox.moc"

@@ -1,0 +1,458 @@
+#include "data/DataSet.h"
+#include "data/DataSource.h"
+#include "data/DatabaseError.h"
+#include "data/Table.h"
+#include "data/dbase/DbfFile.h"
+#include "support/FormatSettings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Records every notice a control would get.
+class RecordingLink : public TDataLink
+{
+public:
+    QStringList events;
+
+protected:
+    void ActiveChanged() override { events << QStringLiteral("active"); }
+    void DataSetChanged() override { events << QStringLiteral("changed"); }
+    void DataSetScrolled(int d) override { events << QStringLiteral("scrolled %1").arg(d); }
+    void RecordChanged(TField* f) override
+    {
+        events << QStringLiteral("record %1").arg(f ? f->FieldName() : QStringLiteral("-"));
+    }
+    void EditingChanged() override { events << QStringLiteral("editing"); }
+};
+
+struct Row
+{
+    const char* name;
+    int qty;
+    double price;
+    QDate day;
+};
+
+const Row kRows[] = {
+    {"apple", 5, 1.25, QDate(2024, 1, 10)},   {"Banana", 12, 0.5, QDate(2024, 1, 11)},
+    {"cherry", 0, 7.0, QDate(2024, 2, 1)},    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
+    {"  ", 3, 0.0, QDate()},                  {"Береза", 1, 100.0, QDate(2024, 3, 5)},
+};
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString makeTable(const QString& name = QStringLiteral("goods.dbf"))
+    {
+        const QString path = m_dir.filePath(name);
+        auto t = DbfFile::create(path, {{"NAME", 'C', 20, 0},
+                                        {"QTY", 'N', 6, 0},
+                                        {"PRICE", 'N', 10, 2},
+                                        {"DAY", 'D', 8, 0}});
+        for (const Row& r : kRows)
+            t->appendRecord({QString::fromUtf8(r.name), r.qty, r.price,
+                             r.day.isValid() ? QVariant(r.day) : QVariant()});
+        return path;
+    }
+
+    std::unique_ptr<TTable> openTable(const QString& name = QStringLiteral("goods.dbf"))
+    {
+        makeTable(name);
+        auto t = std::make_unique<TTable>();
+        t->setObjectName(QStringLiteral("Goods"));
+        t->SetDatabaseName(m_dir.path());
+        t->SetTableName(name);
+        t->Open();
+        return t;
+    }
+
+    static QStringList names(TDataSet& ds)
+    {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName(QStringLiteral("NAME"))->AsString();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        setFormatSettings(russianFormatSettings());
+    }
+
+    void closedDatasetRefusesOperations()
+    {
+        TTable t;
+        t.setObjectName(QStringLiteral("Table2"));
+        const QString closed =
+            QStringLiteral("Не могу выполнить эту операцию для закрытого набора данных (dataset)");
+        for (auto op : std::vector<std::function<void()>>{[&] { t.First(); }, [&] { t.Next(); },
+                                                          [&] { t.Edit(); }, [&] { t.Refresh(); },
+                                                          [&] { t.RecordCount(); }}) {
+            try {
+                op();
+                QFAIL("no error on a closed dataset");
+            } catch (const EDatabaseError& e) {
+                QCOMPARE(e.message(), closed);
+            }
+        }
+    }
+
+    void fieldsAndTypes()
+    {
+        auto t = openTable();
+        QCOMPARE(t->FieldNames(), QStringList({"NAME", "QTY", "PRICE", "DAY"}));
+        QCOMPARE(t->FieldByName("qty")->DataType(), ftInteger);
+        QCOMPARE(t->FieldByName("Price")->DataType(), ftFloat);
+        QCOMPARE(t->FieldByName("NAME")->Size(), 20);
+        try {
+            t->FieldByName("Nope");
+            QFAIL("no error for a missing field");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.message(), QStringLiteral("Goods: Поле 'Nope' не найдено"));
+        }
+        QCOMPARE(t->RecordCount(), 6);
+        t->First();
+        QCOMPARE(t->FieldByName("PRICE")->AsString(), QStringLiteral("1,25"));
+        QCOMPARE(t->FieldByName("DAY")->DisplayText(), QStringLiteral("10.01.2024"));
+        QCOMPARE(t->FieldByName("DAY")->AsDateTime(), QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+    }
+
+    void cursorFlags()
+    {
+        auto t = openTable();
+        QVERIFY(t->Bof());
+        QVERIFY(!t->Eof());
+        t->Prior();
+        QVERIFY(t->Bof());
+        QCOMPARE(t->RecNo(), 1);
+        t->Last();
+        QVERIFY(t->Eof());
+        QCOMPARE(t->RecNo(), 6);
+        t->Next();
+        QVERIFY(t->Eof());
+        QCOMPARE(t->RecNo(), 6);
+        QCOMPARE(t->MoveBy(-2), -2);
+        QVERIFY(!t->Eof() && !t->Bof());
+        QCOMPARE(t->MoveBy(-10), -3);
+        QVERIFY(t->Bof());
+        QCOMPARE(names(*t).size(), 6);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("blank name") << "NAME=''" << QStringList{""};
+        QTest::newRow("number") << "QTY>4" << QStringList{"apple", "Banana", "apricot"};
+        QTest::newRow("and") << "QTY>4 and PRICE<2" << QStringList{"apple", "Banana"};
+        QTest::newRow("or with blanks") << " NAME = 'apple'  or  NAME <> 'x' "
+                                        << QStringList{"apple", "Banana", "cherry", "apricot", "",
+                                                       "Береза"};
+        QTest::newRow("date") << "DAY='01.02.2024'" << QStringList{"cherry", "apricot"};
+        QTest::newRow("case-sensitive") << "NAME='APPLE'" << QStringList{};
+        QTest::newRow("prefix") << "NAME='ap*'" << QStringList{"apple", "apricot"};
+        QTest::newRow("cyrillic") << "NAME='Береза'" << QStringList{"Береза"};
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, expected);
+        auto t = openTable();
+        t->SetFiltered(true);
+        t->SetFilter(filter);
+        QCOMPARE(names(*t), expected);
+        QCOMPARE(t->RecordCount(), int(expected.size()));
+        t->SetFiltered(false);
+        QCOMPARE(t->RecordCount(), 6);
+    }
+
+    void refusedFilterKeepsThePrevious_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("leading and") << "and QTY>1";
+        QTest::newRow("no value") << "NAME = ";
+        QTest::newRow("apostrophe inside") << "NAME='it's'";
+        QTest::newRow("unknown field") << "WEIGHT>1";
+    }
+    void refusedFilterKeepsThePrevious()
+    {
+        QFETCH(QString, bad);
+        auto t = openTable();
+        t->SetFiltered(true);
+        t->SetFilter("QTY>4");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->SetFilter(bad));
+        QCOMPARE(t->Filter(), QStringLiteral("QTY>4"));
+        QCOMPARE(t->RecordCount(), 3);
+    }
+
+    void filterSetWhileClosedAppliesAtOpen()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("GOODS.DBF"); // found without regard to letter case
+        t.SetFiltered(true);
+        t.SetFilter("QTY=0");
+        t.Open();
+        QCOMPARE(names(t), QStringList{"cherry"});
+    }
+
+    void locate_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QVariant>("values");
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QString>("found"); // empty: not found, cursor stays
+        QTest::newRow("exact") << "NAME" << QVariant("cherry") << 0 << "cherry";
+        QTest::newRow("case differs") << "NAME" << QVariant("CHERRY") << 0 << "";
+        QTest::newRow("case-insensitive") << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive)
+                                          << "cherry";
+        QTest::newRow("partial") << "NAME" << QVariant("apr") << int(loPartialKey) << "apricot";
+        QTest::newRow("partial, first in order") << "NAME" << QVariant("a") << int(loPartialKey)
+                                                 << "apple";
+        QTest::newRow("partial, any case") << "NAME" << QVariant("BA")
+                                           << int(loPartialKey | loCaseInsensitive) << "Banana";
+        QTest::newRow("number from text") << "QTY" << QVariant("7") << 0 << "apricot";
+        QTest::newRow("float") << "PRICE" << QVariant(0.5) << 0 << "Banana";
+        QTest::newRow("date from text") << "DAY" << QVariant("05.03.2024") << 0 << "Береза";
+        QTest::newRow("two fields") << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7})
+                                    << 0 << "apricot";
+        QTest::newRow("no match") << "QTY" << QVariant(99) << 0 << "";
+    }
+    void locate()
+    {
+        QFETCH(QString, fields);
+        QFETCH(QVariant, values);
+        QFETCH(int, options);
+        QFETCH(QString, found);
+        auto t = openTable();
+        t->MoveBy(1); // start on Banana
+        const bool ok = t->Locate(fields, values, options);
+        QCOMPARE(ok, !found.isEmpty());
+        QCOMPARE(t->FieldByName("NAME")->AsString(), found.isEmpty() ? QStringLiteral("Banana") : found);
+    }
+
+    void locateWithUnconvertibleValueThrows()
+    {
+        auto t = openTable();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Locate("QTY", QVariant("abc"), 0));
+    }
+
+    void bookmarks()
+    {
+        auto t = openTable();
+        t->MoveBy(3);
+        TBookmark b = t->GetBookmark();
+        t->First();
+        QVERIFY(t->BookmarkValid(b));
+        t->GotoBookmark(b);
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("apricot"));
+        // A filter that hides the record makes the bookmark unknown.
+        t->SetFiltered(true);
+        t->SetFilter("QTY>10");
+        QVERIFY(!t->BookmarkValid(b));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(b));
+        t->SetFiltered(false);
+        QVERIFY(t->BookmarkValid(b));
+        // Closing forgets every bookmark.
+        t->Close();
+        t->Open();
+        QVERIFY(!t->BookmarkValid(b));
+        t->FreeBookmark(b);
+        QVERIFY(b.isNull());
+    }
+
+    void editPostsThroughToTheFile()
+    {
+        auto t = openTable();
+        t->MoveBy(2);
+        t->Edit();
+        QCOMPARE(t->State(), dsEdit);
+        t->FieldByName("NAME")->SetAsString("черешня");
+        t->FieldByName("QTY")->SetAsInteger(42);
+        t->Post();
+        QCOMPARE(t->State(), dsBrowse);
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->value(2, 0).toString(), QStringLiteral("черешня"));
+        QCOMPARE(file->value(2, 1).toInt(), 42);
+        QCOMPARE(file->value(1, 0).toString(), QStringLiteral("Banana"));
+    }
+
+    void cancelDiscardsAndInsertAppends()
+    {
+        auto t = openTable();
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("changed");
+        t->Cancel();
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("apple"));
+        t->Append();
+        QCOMPARE(t->State(), dsInsert);
+        t->FieldByName("NAME")->SetAsString("fig");
+        t->FieldByName("DAY")->SetAsString("29.06.1999");
+        t->Post();
+        QCOMPARE(t->RecordCount(), 7);
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("fig"));
+        QCOMPARE(t->FieldByName("DAY")->AsDateTime().date(), QDate(1999, 6, 29));
+        t->Delete();
+        QCOMPARE(t->RecordCount(), 6);
+        t->Refresh();
+        QCOMPARE(t->RecordCount(), 6);
+    }
+
+    void settingValuesOutsideEditFails()
+    {
+        auto t = openTable();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->FieldByName("QTY")->SetAsInteger(1));
+        t->Edit();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->FieldByName("QTY")->SetAsString("x1"));
+        t->Cancel();
+    }
+
+    void failedPostLeavesTheRecordAndStaysInEdit()
+    {
+        auto t = openTable();
+        t->Edit();
+        t->FieldByName("NAME")->SetAsString("pear");
+        t->FieldByName("QTY")->SetAsInteger(10000000); // more digits than the field holds
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Post());
+        QCOMPARE(t->State(), dsEdit);
+        t->Cancel();
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->value(0, 0).toString(), QStringLiteral("apple"));
+        QCOMPARE(file->value(0, 1).toInt(), 5);
+    }
+
+    void readOnlyTableRefusesEdits()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        t.SetReadOnly(true);
+        t.Open();
+        QVERIFY(!t.CanModify());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.Edit());
+    }
+
+    void calculatedAndLookupFields()
+    {
+        makeTable();
+        // A lookup table: names by quantity.
+        auto lookupPath = m_dir.filePath("names.dbf");
+        auto lf = DbfFile::create(lookupPath, {{"CODE", 'N', 4, 0}, {"LABEL", 'C', 10, 0}});
+        lf->appendRecord({7, "seven"});
+        lf->appendRecord({5, "five"});
+        lf.reset();
+
+        TTable names;
+        names.SetDatabaseName(m_dir.path());
+        names.SetTableName("names.dbf");
+        names.Open();
+
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        TField* total = t.AddField("TOTAL", ftFloat, 0, fkCalculated);
+        TField* label = t.AddField("QtyName", ftString, 10, fkLookup);
+        label->SetLookupDataSet(&names);
+        label->SetKeyFields("QTY");
+        label->SetLookupKeyFields("CODE");
+        label->SetLookupResultField("LABEL");
+        int calls = 0;
+        t.OnCalcFields = [&](TDataSet* ds) {
+            ++calls;
+            QCOMPARE(ds->State(), dsCalcFields);
+            ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsFloat() *
+                                                 ds->FieldByName("PRICE")->AsFloat());
+        };
+        t.Open();
+        QCOMPARE(t.FieldNames(),
+                 QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
+        QCOMPARE(total->AsFloat(), 6.25);
+        QCOMPARE(label->AsString(), QStringLiteral("five"));
+        QCOMPARE(t.State(), dsBrowse);
+        t.Next();
+        QCOMPARE(total->AsFloat(), 6.0);
+        QVERIFY(label->IsNull());
+        // Reading by position computes the values of that record only.
+        QCOMPARE(t.ViewValue(3, total).toDouble(), 7 * 2.75);
+        QCOMPARE(t.ViewValue(3, label).toString(), QStringLiteral("seven"));
+        QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("Banana"));
+        QVERIFY(calls > 0);
+        // A calculated field is never written.
+        t.Edit();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, total->SetAsFloat(1));
+        t.Cancel();
+    }
+
+    void indexFieldNamesOrderTheView()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        t.SetIndexFieldNames("QTY");
+        t.Open();
+        QCOMPARE(names(t), QStringList({"cherry", "Береза", "", "apple", "apricot", "Banana"}));
+        t.SetIndexFieldNames("DAY;NAME");
+        QCOMPARE(names(t).first(), QString());
+    }
+
+    void dataLinksFollowAndControlsCanBeSuspended()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        link.events.clear();
+        t->Next();
+        t->Edit();
+        t->FieldByName("QTY")->SetAsInteger(3);
+        t->Post();
+        QCOMPARE(link.events, QStringList({"scrolled 1", "editing", "record QTY", "editing",
+                                            "record -"}));
+        link.events.clear();
+        t->DisableControls();
+        t->DisableControls();
+        t->First();
+        t->Last();
+        t->EnableControls();
+        QVERIFY(link.events.isEmpty());
+        t->EnableControls();
+        QCOMPARE(link.events, QStringList({"changed"}));
+        link.events.clear();
+        t->Close();
+        QCOMPARE(link.events, QStringList({"active"}));
+        QVERIFY(!link.Active());
+    }
+
+    void refreshSeesAppendedRecordsAndKeepsPosition()
+    {
+        auto t = openTable();
+        t->MoveBy(2);
+        {
+            auto other = DbfFile::open(m_dir.filePath("goods.dbf"), false);
+            other->appendRecord({"late", 1, 1.0, QVariant()});
+        }
+        QCOMPARE(t->RecordCount(), 6);
+        t->Refresh();
+        QCOMPARE(t->RecordCount(), 7);
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("cherry"));
+        t->Last();
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("late"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset.moc"

@@ -1,0 +1,831 @@
+// ParadoxFile on tables it creates and on copies of other programs' tables:
+// the program's own staff tables, values of every type it writes, the
+// auto-increment counter, in-place updates, deletes, read-only and keyed
+// tables, damaged files.
+#include "data/DatabaseError.h"
+#include "data/paradox/ParadoxFile.h"
+#include "data/paradox/StaffTables.h"
+#include "support/CodePage.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+extern "C" {
+#include <paradox.h>
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+int u16(const QByteArray& bytes, int at)
+{
+    return int(uchar(bytes.at(at))) | (int(uchar(bytes.at(at + 1))) << 8);
+}
+
+qint32 i32(const QByteArray& bytes, int at)
+{
+    return qint32(quint32(u16(bytes, at)) | (quint32(u16(bytes, at + 2)) << 16));
+}
+
+QByteArray le(int n, quint32 v)
+{
+    QByteArray b(n, '\0');
+    for (int i = 0; i < n; ++i)
+        b[i] = char((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
+QString corpusTable(const QString& relative)
+{
+    return QStringLiteral(TRAFFIC_CORPUS_DIR "/paradox/") + relative;
+}
+
+// A writable copy of a corpus table in dir.
+QString copyOf(const QTemporaryDir& dir, const QString& relative)
+{
+    const QString path = dir.filePath(relative.section(QLatin1Char('/'), -1));
+    QFile::remove(path);
+    QFile::copy(corpusTable(relative), path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// The message of the EDatabaseError that fn throws; empty when it throws none.
+QString errorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+std::vector<int> codes(const TableFile& table)
+{
+    std::vector<int> out;
+    for (int r = 0; r < table.recordCount(); ++r)
+        out.push_back(table.value(r, 0).toInt());
+    return out;
+}
+
+} // namespace
+
+class TestParadoxFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void staffTablesAreCreatedOnce();
+    void staffTableLayouts();
+    void cyrillicTextIsStoredAsCp1251();
+    void autoIncrement_data();
+    void autoIncrement();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void pxlibReadsWhatWeWrite();
+    void refusedValuesWriteNothing_data();
+    void refusedValuesWriteNothing();
+    void updateWritesOnlyTheFieldsWritten();
+    void editsMatchAModel();
+    void deletesPackTheBlocks();
+    void readOnlyRefusesWrites_data();
+    void readOnlyRefusesWrites();
+    void keyedTableTakesUpdatesOfOtherFields();
+    void blobFieldsAreNotWritten();
+    void writesToAnOlderFormat();
+    void secondaryIndexesBlockWrites();
+    void refreshSeesAnotherWriter();
+    void createRefuses_data();
+    void createRefuses();
+    void damagedFilesAreRefused_data();
+    void damagedFilesAreRefused();
+};
+
+void TestParadoxFile::staffTablesAreCreatedOnce()
+{
+    QTemporaryDir dir;
+    const QStringList created = ensureStaffTables(dir.path());
+    QCOMPARE(created, QStringList({dir.filePath(QStringLiteral("users.db")),
+                                   dir.filePath(QStringLiteral("ip.db"))}));
+    auto users = ParadoxFile::open(created[0], false);
+    users->appendRecord({QVariant(), QStringLiteral("Иванов Иван")});
+    users.reset();
+
+    // Existing tables stay as they are, whatever the letter case of their names.
+    QVERIFY(QFile::rename(dir.filePath(QStringLiteral("ip.db")),
+                          dir.filePath(QStringLiteral("IP.DB"))));
+    QCOMPARE(ensureStaffTables(dir.path()), QStringList());
+    QCOMPARE(ParadoxFile::open(created[0], true)->recordCount(), 1);
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("ip.db"))));
+
+    const QString missing = dir.filePath(QStringLiteral("no/such/dir"));
+    const QString message = errorOf([&] { ensureStaffTables(missing); });
+    QVERIFY2(message.contains(missing), qPrintable(message));
+}
+
+void TestParadoxFile::staffTableLayouts()
+{
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    struct Expected
+    {
+        const char* file;
+        QStringList names;
+        std::vector<TFieldType> types;
+        std::vector<int> sizes;
+    };
+    const Expected tables[] = {
+        {"users.db", {"Code", "Name"}, {ftAutoInc, ftString}, {0, 50}},
+        {"ip.db", {"Code", "IP", "UserCode"}, {ftAutoInc, ftString, ftInteger}, {0, 15, 0}},
+    };
+    for (const Expected& e : tables) {
+        const QString path = dir.filePath(QString::fromLatin1(e.file));
+        const auto table = ParadoxFile::open(path, true);
+        QCOMPARE(int(table->fields().size()), int(e.names.size()));
+        for (size_t i = 0; i < table->fields().size(); ++i) {
+            QCOMPARE(table->fields()[i].name, e.names[int(i)]);
+            QCOMPARE(table->fields()[i].type, e.types[i]);
+            QCOMPARE(table->fields()[i].size, e.sizes[i]);
+        }
+        QCOMPARE(table->recordCount(), 0);
+        QVERIFY(!table->isKeyed());
+        QCOMPARE(table->fileVersion(), 70);
+        QCOMPARE(table->codePage(), 1251);
+        // The header itself: unkeyed data file, code page 1251 at 0x6A.
+        const QByteArray bytes = fileBytes(path);
+        QCOMPARE(int(bytes.at(4)), 2);
+        QCOMPARE(u16(bytes, 0x6A), 1251);
+    }
+}
+
+void TestParadoxFile::cyrillicTextIsStoredAsCp1251()
+{
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    const QStringList names = {QStringLiteral("Иванов Иван"), QStringLiteral("Пётр Ёлкин"),
+                               QStringLiteral("Щукина Элеонора Юрьевна")};
+    {
+        auto users = ParadoxFile::open(path, false);
+        for (const QString& n : names)
+            users->appendRecord({QVariant(), n});
+    }
+    const auto users = ParadoxFile::open(path, true);
+    QCOMPARE(users->recordCount(), names.size());
+    const QByteArray bytes = fileBytes(path);
+    for (int r = 0; r < names.size(); ++r) {
+        QCOMPARE(users->value(r, 1).toString(), names[r]);
+        QVERIFY(bytes.contains(CodePage(1251).encode(names[r])));
+        QVERIFY(!bytes.contains(names[r].toUtf8()));
+    }
+}
+
+void TestParadoxFile::autoIncrement_data()
+{
+    // Steps: a append (Code null), eN append with Code N, dN delete record
+    // N, uI=N write Code N into record I, r reopen, cN set the header's
+    // counter to N in the file (another program's doing) and reopen.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QList<int>>("expected"); // codes in record order
+    QTest::addColumn<int>("counter");
+    QTest::newRow("numbers from 1") << "a a a" << QList<int>{1, 2, 3} << 3;
+    QTest::newRow("after reopen") << "a a r a" << QList<int>{1, 2, 3} << 3;
+    QTest::newRow("last deleted is not reused") << "a a a d2 a" << QList<int>{1, 2, 4} << 4;
+    QTest::newRow("nor after reopen") << "a a a d2 r a r" << QList<int>{1, 2, 4} << 4;
+    QTest::newRow("all deleted") << "a a d0 d0 r a" << QList<int>{3} << 3;
+    QTest::newRow("explicit number") << "a e10 a" << QList<int>{1, 10, 11} << 11;
+    QTest::newRow("written number") << "a a u0=50 a" << QList<int>{50, 2, 51} << 51;
+    QTest::newRow("counter behind the records") << "a a a c0 a" << QList<int>{1, 2, 3, 4} << 4;
+    QTest::newRow("counter ahead of the records") << "a c40 a" << QList<int>{1, 41} << 41;
+}
+
+void TestParadoxFile::autoIncrement()
+{
+    QFETCH(QString, steps);
+    QFETCH(QList<int>, expected);
+    QFETCH(int, counter);
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    auto users = ParadoxFile::open(path, false);
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+        const QString arg = step.mid(1);
+        switch (step[0].toLatin1()) {
+        case 'a': {
+            const int count = users->recordCount();
+            QCOMPARE(users->appendRecord({QVariant(), step}), count);
+            break;
+        }
+        case 'e':
+            users->appendRecord({arg.toInt(), step});
+            break;
+        case 'd':
+            users->deleteRecord(arg.toInt());
+            break;
+        case 'u':
+            users->writeRecord(arg.section('=', 0, 0).toInt(), {{0, arg.section('=', 1).toInt()}});
+            break;
+        case 'c': {
+            users.reset();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(0x49));
+            file.write(le(4, quint32(arg.toInt())));
+            file.close();
+            users = ParadoxFile::open(path, false);
+            break;
+        }
+        case 'r':
+            users = ParadoxFile::open(path, false);
+            break;
+        }
+    }
+    QCOMPARE(codes(*users), std::vector<int>(expected.begin(), expected.end()));
+    QCOMPARE(users->autoIncrementCounter(), qint64(counter));
+    users.reset();
+    QCOMPARE(i32(fileBytes(path), 0x49), counter);
+}
+
+void TestParadoxFile::valuesRoundTrip_data()
+{
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QVariant>("written");
+    QTest::addColumn<QVariant>("read");
+    const QDateTime stamp(QDate(2020, 2, 1), QTime(1, 0, 1, 250));
+    QTest::newRow("A") << 'A' << 10 << QVariant("abc") << QVariant("abc");
+    QTest::newRow("A cyrillic") << 'A' << 10 << QVariant("ёЁ жЖ №") << QVariant("ёЁ жЖ №");
+    QTest::newRow("A cut to width") << 'A' << 3 << QVariant("abcdef") << QVariant("abc");
+    QTest::newRow("A lacking char") << 'A' << 5 << QVariant("a中b") << QVariant("a?b");
+    QTest::newRow("A empty is null") << 'A' << 5 << QVariant("") << QVariant();
+    QTest::newRow("A from number") << 'A' << 5 << QVariant(42) << QVariant("42");
+    QTest::newRow("S zero") << 'S' << 0 << QVariant(0) << QVariant(0);
+    QTest::newRow("S lowest") << 'S' << 0 << QVariant(-32767) << QVariant(-32767);
+    QTest::newRow("S highest") << 'S' << 0 << QVariant(32767) << QVariant(32767);
+    QTest::newRow("I zero") << 'I' << 0 << QVariant(0) << QVariant(0);
+    QTest::newRow("I lowest") << 'I' << 0 << QVariant(-2147483647) << QVariant(-2147483647);
+    QTest::newRow("I highest") << 'I' << 0 << QVariant(2147483647) << QVariant(2147483647);
+    QTest::newRow("I from text") << 'I' << 0 << QVariant("-12") << QVariant(-12);
+    QTest::newRow("I null") << 'I' << 0 << QVariant() << QVariant();
+    QTest::newRow("I blank text is null") << 'I' << 0 << QVariant(" ") << QVariant();
+    QTest::newRow("N zero") << 'N' << 0 << QVariant(0.0) << QVariant(0.0);
+    QTest::newRow("N negative") << 'N' << 0 << QVariant(-1234.5678) << QVariant(-1234.5678);
+    QTest::newRow("N tiny") << 'N' << 0 << QVariant(1e-300) << QVariant(1e-300);
+    QTest::newRow("N huge negative") << 'N' << 0 << QVariant(-1e300) << QVariant(-1e300);
+    QTest::newRow("$") << '$' << 0 << QVariant(12.34) << QVariant(12.34);
+    QTest::newRow("D first day") << 'D' << 0 << QVariant(QDate(1, 1, 1))
+                                 << QVariant(QDate(1, 1, 1));
+    QTest::newRow("D last day") << 'D' << 0 << QVariant(QDate(9999, 12, 31))
+                                << QVariant(QDate(9999, 12, 31));
+    QTest::newRow("D leap day") << 'D' << 0 << QVariant(QDate(2024, 2, 29))
+                                << QVariant(QDate(2024, 2, 29));
+    QTest::newRow("D invalid is null") << 'D' << 0 << QVariant(QDate()) << QVariant();
+    QTest::newRow("T midnight") << 'T' << 0 << QVariant(QTime(0, 0)) << QVariant(QTime(0, 0));
+    QTest::newRow("T last ms") << 'T' << 0 << QVariant(QTime(23, 59, 59, 999))
+                               << QVariant(QTime(23, 59, 59, 999));
+    QTest::newRow("@") << '@' << 0 << QVariant(stamp) << QVariant(stamp);
+    QTest::newRow("@ from date") << '@' << 0 << QVariant(QDate(2020, 2, 1))
+                                 << QVariant(QDateTime(QDate(2020, 2, 1), QTime(0, 0)));
+    QTest::newRow("L false") << 'L' << 0 << QVariant(false) << QVariant(false);
+    QTest::newRow("L true") << 'L' << 0 << QVariant(true) << QVariant(true);
+}
+
+void TestParadoxFile::valuesRoundTrip()
+{
+    QFETCH(char, type);
+    QFETCH(int, width);
+    QFETCH(QVariant, written);
+    QFETCH(QVariant, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("values.db"));
+    ParadoxFile::create(path,
+                        {{QStringLiteral("Id"), '+', 0, 0}, {QStringLiteral("V"), type, width, 0}})
+        ->appendRecord({QVariant(), written});
+    const auto table = ParadoxFile::open(path, true);
+    const QVariant v = table->value(0, 1);
+    QCOMPARE(v.isValid(), read.isValid());
+    if (read.isValid()) {
+        QCOMPARE(v.metaType(), read.metaType());
+        QCOMPARE(v, read);
+    }
+}
+
+void TestParadoxFile::pxlibReadsWhatWeWrite()
+{
+    // pxlib's own decoders, on the records we write, as a second reader of
+    // the format.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("types.db"));
+    const std::vector<TableFieldSpec> layout = {
+        {"Id", '+', 0, 0}, {"A", 'A', 20, 0}, {"S", 'S', 0, 0}, {"I", 'I', 0, 0},
+        {"N", 'N', 0, 0},  {"M", '$', 0, 0},  {"D", 'D', 0, 0}, {"T", 'T', 0, 0},
+        {"TS", '@', 0, 0}, {"L", 'L', 0, 0}};
+    const std::vector<std::vector<QVariant>> rows = {
+        {QVariant(), "Ёлка", 0, 0, 0.0, 0.0, QDate(1, 1, 1), QTime(0, 0),
+         QDateTime(QDate(1, 1, 1), QTime(0, 0)), false},
+        {QVariant(), "abc", -1, -1, -1.5, -0.01, QDate(2018, 1, 1), QTime(10, 0),
+         QDateTime(QDate(2020, 2, 1), QTime(1, 0, 1)), true},
+        {7, "z", 32767, 2147483647, 1e300, 123456.78, QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+         QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), true},
+        {QVariant(), QVariant(), -32767, -2147483647, -1e-300, -1e10, QDate(1970, 1, 1),
+         QTime(12, 0), QDateTime(QDate(1970, 1, 1), QTime(0, 0, 0, 1)), false},
+    };
+    {
+        auto table = ParadoxFile::create(path, layout);
+        for (const auto& row : rows)
+            table->appendRecord(row);
+    }
+
+    pxdoc_t* doc = PX_new();
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    QVERIFY(doc && file);
+    QCOMPARE(PX_open_fp(doc, file), 0);
+    QCOMPARE(PX_get_num_records(doc), int(rows.size()));
+    std::vector<char> record(size_t(PX_get_recordsize(doc)));
+    const qint64 dayZero = 1721425; // Julian day before 1 January 0001
+    const int ids[] = {1, 2, 7, 8}; // given out, given, given out after the given one
+    for (int r = 0; r < int(rows.size()); ++r) {
+        int deleted = 0;
+        QVERIFY(PX_get_record2(doc, r, record.data(), &deleted, nullptr));
+        char* p = record.data();
+        for (int f = 0; f < int(layout.size()); ++f) {
+            const pxfield_t* field = PX_get_field(doc, f);
+            const QVariant& v = rows[size_t(r)][size_t(f)];
+            long l = 0;
+            double d = 0;
+            short s = 0;
+            char c = 0;
+            switch (layout[size_t(f)].nativeType) {
+            case '+':
+                QVERIFY(PX_get_data_long(doc, p, field->px_flen, &l) > 0);
+                QCOMPARE(int(l), ids[r]);
+                break;
+            case 'A':
+                QCOMPARE(QByteArray(p, int(qstrnlen(p, uint(field->px_flen)))),
+                         CodePage(1251).encode(v.toString()));
+                break;
+            case 'S':
+                QVERIFY(PX_get_data_short(doc, p, field->px_flen, &s) > 0);
+                QCOMPARE(int(s), v.toInt());
+                break;
+            case 'I':
+                QVERIFY(PX_get_data_long(doc, p, field->px_flen, &l) > 0);
+                QCOMPARE(qint64(l), v.toLongLong());
+                break;
+            case 'N':
+            case '$':
+                QVERIFY(PX_get_data_double(doc, p, field->px_flen, &d) > 0);
+                QCOMPARE(d, v.toDouble());
+                break;
+            case 'D':
+                QVERIFY(PX_get_data_long(doc, p, field->px_flen, &l) > 0);
+                QCOMPARE(qint64(l), v.toDate().toJulianDay() - dayZero);
+                break;
+            case 'T':
+                QVERIFY(PX_get_data_long(doc, p, field->px_flen, &l) > 0);
+                QCOMPARE(qint64(l), qint64(v.toTime().msecsSinceStartOfDay()));
+                break;
+            case '@':
+                QVERIFY(PX_get_data_double(doc, p, field->px_flen, &d) > 0);
+                QCOMPARE(d, double((v.toDateTime().date().toJulianDay() - dayZero) * 86400000LL +
+                                   v.toDateTime().time().msecsSinceStartOfDay()));
+                break;
+            case 'L':
+                QVERIFY(PX_get_data_byte(doc, p, field->px_flen, &c) > 0);
+                QCOMPARE(c != 0, v.toBool());
+                break;
+            }
+            p += field->px_flen;
+        }
+    }
+    PX_close(doc);
+    PX_delete(doc);
+    std::fclose(file);
+}
+
+void TestParadoxFile::refusedValuesWriteNothing_data()
+{
+    QTest::addColumn<char>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("problem");
+    const QString range = QStringLiteral("вне диапазона");
+    const QString kind = QStringLiteral("не подходит");
+    // The smallest value of a width is stored as zero bytes, which is null.
+    QTest::newRow("S -32768") << 'S' << QVariant(-32768) << range;
+    QTest::newRow("S 32768") << 'S' << QVariant(32768) << range;
+    QTest::newRow("I -2147483648") << 'I' << QVariant(qint64(-2147483648LL)) << range;
+    QTest::newRow("I 2147483648") << 'I' << QVariant(qint64(2147483648LL)) << range;
+    QTest::newRow("I fraction") << 'I' << QVariant(1.5) << range;
+    QTest::newRow("I text") << 'I' << QVariant("abc") << range;
+    QTest::newRow("N text") << 'N' << QVariant("abc") << kind;
+    QTest::newRow("N infinite") << 'N' << QVariant(std::numeric_limits<double>::infinity()) << kind;
+    QTest::newRow("D text") << 'D' << QVariant("not a date") << kind;
+    QTest::newRow("T text") << 'T' << QVariant("noon") << kind;
+}
+
+void TestParadoxFile::refusedValuesWriteNothing()
+{
+    QFETCH(char, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("values.db"));
+    auto table = ParadoxFile::create(
+        path, {{QStringLiteral("Id"), '+', 0, 0}, {QStringLiteral("V"), type, 0, 0}});
+    table->appendRecord({QVariant(), QVariant()});
+    const QByteArray before = fileBytes(path);
+
+    for (const auto& write :
+         std::vector<std::function<void()>>{[&] {
+                                                table->appendRecord({QVariant(), value});
+                                            },
+                                            [&] {
+                                                table->writeRecord(0, {{1, value}});
+                                            }}) {
+        const QString message = errorOf(write);
+        QVERIFY2(message.startsWith(path), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("поле V")), qPrintable(message));
+        QVERIFY2(message.contains(problem), qPrintable(message));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(table->recordCount(), 1);
+    }
+    // The counter did not move: the next record gets 2.
+    table->appendRecord({});
+    QCOMPARE(table->value(1, 0), QVariant(2));
+}
+
+void TestParadoxFile::updateWritesOnlyTheFieldsWritten()
+{
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("ip.db"));
+    auto ip = ParadoxFile::open(path, false);
+    for (int i = 0; i < 3; ++i)
+        ip->appendRecord({QVariant(), QStringLiteral("192.168.0.%1").arg(i), i + 10});
+    const QByteArray before = fileBytes(path);
+    ip->writeRecord(1, {{2, 99}});
+    const QByteArray after = fileBytes(path);
+
+    // Bytes that differ: the four of record 1's UserCode, nothing else.
+    QCOMPARE(after.size(), before.size());
+    QList<int> changed;
+    for (int i = 0; i < after.size(); ++i) {
+        if (after[i] != before[i])
+            changed << i;
+    }
+    QVERIFY(!changed.isEmpty());
+    const int recordStart = u16(before, 2) + 6 + 23; // header, block header, record 0
+    for (int at : changed)
+        QVERIFY2(at >= recordStart + 19 && at < recordStart + 23, qPrintable(QString::number(at)));
+
+    ip.reset();
+    ip = ParadoxFile::open(path, true);
+    QCOMPARE(ip->value(1, 2), QVariant(99));
+    QCOMPARE(ip->value(1, 1), QVariant(QStringLiteral("192.168.0.1")));
+    QCOMPARE(ip->value(0, 2), QVariant(10));
+    QCOMPARE(ip->value(2, 2), QVariant(12));
+}
+
+void TestParadoxFile::editsMatchAModel()
+{
+    // Random appends, updates, deletes and reopens (fixed seed) over more
+    // records than one block holds; after every step the table reads as the
+    // model, and a second reader opening the file finds it consistent.
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("ip.db"));
+    struct Row
+    {
+        int code;
+        QString ip;
+        QVariant user;
+    };
+    std::vector<Row> model;
+    auto ip = ParadoxFile::open(path, false);
+    QRandomGenerator random(20240229);
+    int nextCode = 1;
+    for (int step = 0; step < 700; ++step) {
+        const int op = step < 200 ? 0 : int(random.bounded(10));
+        const int n = int(model.size());
+        if (op < 4 || n == 0) {
+            const Row row{nextCode++, QStringLiteral("10.0.%1.%2").arg(step / 256).arg(step % 256),
+                          random.bounded(2) ? QVariant(int(random.bounded(1000))) : QVariant()};
+            QCOMPARE(ip->appendRecord({QVariant(), row.ip, row.user}), n);
+            model.push_back(row);
+        } else if (op < 8) {
+            const int r = int(random.bounded(n));
+            ip->deleteRecord(r);
+            model.erase(model.begin() + r);
+        } else if (op < 9) {
+            const int r = int(random.bounded(n));
+            model[size_t(r)].ip = QStringLiteral("ip %1").arg(step);
+            model[size_t(r)].user = step;
+            ip->writeRecord(r, {{1, model[size_t(r)].ip}, {2, step}});
+        } else {
+            ip = ParadoxFile::open(path, false);
+        }
+        const auto check = [&](const TableFile& table) {
+            QCOMPARE(table.recordCount(), int(model.size()));
+            for (int r = 0; r < int(model.size()); ++r) {
+                QCOMPARE(table.value(r, 0), QVariant(model[size_t(r)].code));
+                QCOMPARE(table.value(r, 1), QVariant(model[size_t(r)].ip));
+                QCOMPARE(table.value(r, 2), model[size_t(r)].user);
+            }
+        };
+        check(*ip);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("step %1").arg(step)));
+        if (step % 50 == 49)
+            check(*ParadoxFile::open(path, true));
+    }
+}
+
+void TestParadoxFile::deletesPackTheBlocks()
+{
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    auto users = ParadoxFile::open(path, false);
+    const QByteArray header = fileBytes(path);
+    const int headerSize = u16(header, 2);
+    const int blockSize = uchar(header.at(5)) * 1024;
+    const int perBlock = (blockSize - 6) / u16(header, 0);
+    for (int i = 0; i < perBlock + 1; ++i)
+        users->appendRecord({QVariant(), QString::number(i)});
+    QCOMPARE(fileBytes(path).size(), headerSize + 2 * blockSize);
+
+    users->deleteRecord(0); // the second block empties
+    QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), headerSize + blockSize);
+    QCOMPARE(u16(bytes, 0x0C), 1); // blocks in the file
+    QCOMPARE(u16(bytes, 0x10), 1); // last block
+    QCOMPARE(i32(bytes, 0x06), perBlock);
+    for (int r = 0; r < perBlock; ++r)
+        QCOMPARE(users->value(r, 1).toString(), QString::number(r + 1));
+
+    while (users->recordCount() > 0)
+        users->deleteRecord(users->recordCount() - 1);
+    bytes = fileBytes(path);
+    QCOMPARE(bytes.size(), headerSize);
+    QCOMPARE(u16(bytes, 0x0E), 0); // no first block
+    QCOMPARE(ParadoxFile::open(path, true)->recordCount(), 0);
+    QCOMPARE(users->appendRecord({QVariant(), QStringLiteral("снова")}), 0);
+    QCOMPARE(users->value(0, 0), QVariant(perBlock + 2));
+}
+
+void TestParadoxFile::readOnlyRefusesWrites_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("writeRecord") << 0;
+    QTest::newRow("appendRecord") << 1;
+    QTest::newRow("deleteRecord") << 2;
+}
+
+void TestParadoxFile::readOnlyRefusesWrites()
+{
+    QFETCH(int, operation);
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    ParadoxFile::open(path, false)->appendRecord({QVariant(), QStringLiteral("Иванов")});
+    const QByteArray before = fileBytes(path);
+    auto users = ParadoxFile::open(path, true);
+    QVERIFY(users->isReadOnly());
+    const std::function<void()> writes[] = {
+        [&] {
+            users->writeRecord(0, {{1, QStringLiteral("Петров")}});
+        },
+        [&] {
+            users->appendRecord({QVariant(), QStringLiteral("Петров")});
+        },
+        [&] { users->deleteRecord(0); }};
+    const QString message = errorOf(writes[operation]);
+    QVERIFY2(message.startsWith(path), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("только для чтения")), qPrintable(message));
+    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(users->value(0, 1).toString(), QStringLiteral("Иванов"));
+}
+
+void TestParadoxFile::keyedTableTakesUpdatesOfOtherFields()
+{
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, QStringLiteral("paradoxdriver/CUSTOMER.DB"));
+    auto table = ParadoxFile::open(path, false);
+    QVERIFY(table->isKeyed());
+    QCOMPARE(table->primaryKeyFields(), 1);
+    const int count = table->recordCount();
+    for (const auto& write : std::vector<std::function<void()>>{
+             [&] { table->appendRecord({}); }, [&] { table->deleteRecord(0); },
+             [&] {
+                 table->writeRecord(0, {{0, 999}});
+             }}) {
+        const QString message = errorOf(write);
+        QVERIFY2(message.contains(QStringLiteral("ключ")), qPrintable(message));
+    }
+    // Code page 1252 in this header: é is one byte there.
+    table->writeRecord(3, {{1, QStringLiteral("Chloé")}});
+    table = ParadoxFile::open(path, true);
+    QCOMPARE(table->recordCount(), count);
+    QCOMPARE(table->value(3, 1).toString(), QStringLiteral("Chloé"));
+    QVERIFY(fileBytes(path).contains("Chlo\xe9"));
+    QCOMPARE(table->value(3, 0), QVariant(4));
+}
+
+void TestParadoxFile::blobFieldsAreNotWritten()
+{
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, QStringLiteral("paradoxdriver/memo.db"));
+    auto table = ParadoxFile::open(path, false);
+    const QByteArray before = fileBytes(path);
+    const QString message = errorOf([&] { table->writeRecord(1, {{1, QStringLiteral("x")}}); });
+    QVERIFY2(message.contains(QStringLiteral("не поддерживается")), qPrintable(message));
+    QCOMPARE(fileBytes(path), before);
+    // The part inside the record reads; the rest lives in the .MB file.
+    QCOMPARE(table->value(1, 1).toString(), QStringLiteral("01234567890\n"));
+    QCOMPARE(table->value(0, 1), QVariant());
+}
+
+void TestParadoxFile::writesToAnOlderFormat()
+{
+    // A Paradox 3.5 table of another program, unkeyed.
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, QStringLiteral("paradoxdriver/date35.db"));
+    auto table = ParadoxFile::open(path, false);
+    QCOMPARE(table->fileVersion(), 35);
+    std::vector<QVariant> dates;
+    for (int r = 0; r < table->recordCount(); ++r)
+        dates.push_back(table->value(r, 0));
+    table->appendRecord({QDate(1999, 12, 31)});
+    table->writeRecord(0, {{0, QDate(2000, 1, 1)}});
+    table->deleteRecord(1);
+    dates.push_back(QDate(1999, 12, 31));
+    dates[0] = QDate(2000, 1, 1);
+    dates.erase(dates.begin() + 1);
+    table = ParadoxFile::open(path, true);
+    QCOMPARE(table->recordCount(), int(dates.size()));
+    for (int r = 0; r < table->recordCount(); ++r)
+        QCOMPARE(table->value(r, 0), dates[size_t(r)]);
+}
+
+void TestParadoxFile::secondaryIndexesBlockWrites()
+{
+    // Writes would leave a secondary index (another program's) out of date.
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, QStringLiteral("paradoxdriver/date35.db"));
+    QFile index(dir.filePath(QStringLiteral("DATE35.X01")));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.close();
+    auto table = ParadoxFile::open(path, false);
+    const QByteArray before = fileBytes(path);
+    for (const auto& write :
+         std::vector<std::function<void()>>{[&] { table->appendRecord({QDate(2000, 1, 1)}); },
+                                            [&] {
+                                                table->writeRecord(0, {{0, QDate(2000, 1, 1)}});
+                                            },
+                                            [&] { table->deleteRecord(0); }}) {
+        const QString message = errorOf(write);
+        QVERIFY2(message.contains(QStringLiteral("вторичные индексы")), qPrintable(message));
+    }
+    QCOMPARE(fileBytes(path), before);
+    QVERIFY(table->value(0, 0).toDate().isValid());
+}
+
+void TestParadoxFile::refreshSeesAnotherWriter()
+{
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    auto reader = ParadoxFile::open(path, true);
+    auto writer = ParadoxFile::open(path, false);
+    writer->appendRecord({QVariant(), QStringLiteral("Первый")});
+    QCOMPARE(reader->recordCount(), 0);
+    reader->refresh();
+    QCOMPARE(reader->recordCount(), 1);
+    QCOMPARE(reader->value(0, 1).toString(), QStringLiteral("Первый"));
+    writer->writeRecord(0, {{1, QStringLiteral("Второй")}});
+    reader->refresh();
+    QCOMPARE(reader->value(0, 1).toString(), QStringLiteral("Второй"));
+}
+
+void TestParadoxFile::createRefuses_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<char>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("duplicate name") << "code" << 'I' << 0 << "дважды";
+    QTest::newRow("memo type") << "Memo" << 'M' << 10 << "тип";
+    QTest::newRow("unknown type") << "X" << 'Q' << 0 << "тип";
+    QTest::newRow("empty string width") << "Name" << 'A' << 0 << "длина";
+    QTest::newRow("string too wide") << "Name" << 'A' << 256 << "длина";
+    QTest::newRow("second auto-increment") << "Other" << '+' << 0 << "автоинкремент";
+    QTest::newRow("empty name") << " " << 'I' << 0 << "имя";
+    QTest::newRow("name too long") << QString(26, QLatin1Char('N')) << 'I' << 0 << "имя";
+    QTest::newRow("name outside 1251") << "名字" << 'I' << 0 << "имя";
+}
+
+void TestParadoxFile::createRefuses()
+{
+    QFETCH(QString, name);
+    QFETCH(char, type);
+    QFETCH(int, width);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    const QString message = errorOf([&] {
+        ParadoxFile::create(path, {{QStringLiteral("Code"), '+', 0, 0}, {name, type, width, 0}});
+    });
+    QVERIFY2(message.startsWith(path), qPrintable(message));
+    QVERIFY2(message.contains(problem), qPrintable(message));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestParadoxFile::damagedFilesAreRefused_data()
+{
+    // A users.db of three blocks (header size h, block size b), damaged: cut
+    // to a length (-1: not cut), or bytes put at an offset (block 0: the
+    // header; block n: from the start of data block n).
+    QTest::addColumn<int>("cutTo");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("empty file") << 0 << 0 << 0 << QByteArray() << "короче заголовка";
+    QTest::newRow("cut header") << 0x40 << 0 << 0 << QByteArray() << "короче заголовка";
+    QTest::newRow("cut data") << 5000 << 0 << 0 << QByteArray() << "короче";
+    QTest::newRow("index file type") << -1 << 0 << 4 << le(1, 1) << "не таблица";
+    QTest::newRow("unknown version") << -1 << 0 << 0x39 << le(1, 0x20) << "версия";
+    QTest::newRow("block size 0") << -1 << 0 << 5 << le(1, 0) << "размер блока";
+    QTest::newRow("record size 0") << -1 << 0 << 0 << le(2, 0) << "размер записи";
+    QTest::newRow("record size off") << -1 << 0 << 0 << le(2, 55) << "сумма размеров";
+    QTest::newRow("header past the file") << -1 << 0 << 2 << le(2, 0xFFFF) << "размер заголовка";
+    QTest::newRow("no fields") << -1 << 0 << 0x21 << le(2, 0) << "число полей";
+    QTest::newRow("unknown field type") << -1 << 0 << 0x78 << le(1, 7) << "неизвестный тип";
+    QTest::newRow("impossible width") << -1 << 0 << 0x79 << le(1, 3) << "невозможный размер";
+    QTest::newRow("endless field name") << -1 << 0 << 0x18D << QByteArray(1700, 'x') << "имя поля";
+    QTest::newRow("encrypted") << -1 << 0 << 0x5C << le(4, 0x12345678) << "зашифрована";
+    QTest::newRow("too many records") << -1 << 0 << 6 << le(4, 1000000) << "число записей";
+    QTest::newRow("records not in blocks") << -1 << 0 << 6 << le(4, 80) << "в блоках";
+    QTest::newRow("first block past the file") << -1 << 0 << 0x0E << le(2, 9) << "за пределами";
+    QTest::newRow("chain loop") << -1 << 2 << 0 << le(2, 1) << "замкнута";
+    QTest::newRow("wrong back pointer") << -1 << 2 << 2 << le(2, 3) << "ссылается назад";
+    QTest::newRow("overfull block") << -1 << 1 << 4 << le(2, 54 * 37) << "больше";
+    QTest::newRow("uneven block length") << -1 << 1 << 4 << le(2, 100) << "длина данных";
+    QTest::newRow("empty block") << -1 << 2 << 4 << le(2, 0xFFCA) << "пустой блок";
+    QTest::newRow("chain ends early") << -1 << 2 << 0 << le(2, 0) << "последний блок";
+    QTest::newRow("not a table") << -1 << 0 << 0 << QByteArray("Hello, world!\n").repeated(100)
+                                 << "";
+}
+
+void TestParadoxFile::damagedFilesAreRefused()
+{
+    QFETCH(int, cutTo);
+    QFETCH(int, block);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    {
+        auto users = ParadoxFile::open(path, false);
+        for (int i = 0; i < 90; ++i)
+            users->appendRecord({QVariant(), QStringLiteral("Сотрудник %1").arg(i)});
+    }
+    QByteArray file = fileBytes(path);
+    const int headerSize = u16(file, 2);
+    const int blockSize = uchar(file.at(5)) * 1024;
+    QCOMPARE(u16(file, 0x0C), 3);
+    QCOMPARE(u16(file, 0), 54); // the rows above count on the layout of users.db
+    if (cutTo >= 0)
+        file.truncate(cutTo);
+    const int at = block == 0 ? offset : headerSize + (block - 1) * blockSize + offset;
+    file.replace(at, bytes.size(), bytes);
+    writeFileBytes(path, file);
+
+    for (bool readOnly : {true, false}) {
+        const QString message = errorOf([&] { ParadoxFile::open(path, readOnly); });
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(message.contains(problem), qPrintable(message));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestParadoxFile)
+#include "tst_paradoxfile.moc"

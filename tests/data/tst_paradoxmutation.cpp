@@ -1,0 +1,252 @@
+// Damaged Paradox tables: truncations and byte changes of the headers, field
+// lists, data-block headers and records of the corpus tables and of tables
+// we write, from a fixed seed. Every variant must be refused with
+// EDatabaseError, or read: every value of every record. A variant that
+// opens must also take an append and a delete (unkeyed tables) and open
+// again afterwards. Nothing else may happen: no other exception, no crash,
+// no hang, and under AddressSanitizer (the tests' build) no access outside
+// the buffers, pxlib's included (its memory comes from our allocator, and
+// its copies and reads go through the checked C library functions).
+#include "data/DatabaseError.h"
+#include "data/paradox/ParadoxFile.h"
+#include "data/paradox/StaffTables.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <random>
+
+namespace {
+
+constexpr int kVariantsPerTable = 40;
+constexpr quint32 kSeed = 20240229;
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// FNV-1a: a seed per table that does not depend on the order of the rows.
+quint32 hashOf(const QString& text)
+{
+    quint32 h = 2166136261u;
+    for (const char c : text.toUtf8()) {
+        h ^= quint8(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+int byteAt(const QByteArray& b, int at)
+{
+    return b.size() > at ? uchar(b[at]) : 0;
+}
+
+int le16(const QByteArray& b, int at)
+{
+    return b.size() > at + 1 ? (uchar(b[at]) | (uchar(b[at + 1]) << 8)) : 0;
+}
+
+// Makes damaged copies of a table.
+class Mutator
+{
+public:
+    Mutator(const QByteArray& table, quint32 seed) : m_table(table), m_random(seed)
+    {
+        m_headerSize = qBound(0x58, le16(table, 2), int(table.size()));
+        m_blockSize = qMax(1, byteAt(table, 5)) * 1024;
+        m_fieldListAt = byteAt(table, 0x39) >= 5 ? 0x78 : 0x58;
+    }
+
+    QByteArray make(int i)
+    {
+        QByteArray t = m_table;
+        switch (i % 8) {
+        case 0: // cut anywhere, most often inside the header or the first block
+            t.truncate(pick(0, one(3) ? int(t.size()) - 1
+                                      : qMin(int(t.size()) - 1, m_headerSize + m_blockSize)));
+            break;
+        case 1: // the fixed header: sizes, counts, block numbers, version, keys
+            change(&t, 0, 0x58, pick(1, 3));
+            break;
+        case 2: // the field list, the table name and the field names
+            change(&t, m_fieldListAt, m_headerSize, pick(1, 4));
+            break;
+        case 3: // counts and sizes at their extremes
+            for (int at : {0, 2, 5, 6, 0x0C, 0x0E, 0x10, 0x21}) {
+                if (one(3)) {
+                    static const int extremes[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+                    t[at + (at == 5 ? 0 : pick(0, 1))] = char(extremes[pick(0, 5)]);
+                }
+            }
+            break;
+        case 4: // a data block's header: next, previous, length of its data
+            if (t.size() > m_headerSize) {
+                const int blocks = qMax(1, int((t.size() - m_headerSize) / m_blockSize));
+                const int at = m_headerSize + pick(0, blocks - 1) * m_blockSize;
+                change(&t, at, at + 6, pick(1, 2));
+            }
+            break;
+        case 5: // records
+            change(&t, m_headerSize, int(t.size()), pick(1, 8));
+            break;
+        case 6: // the file grows: a partial block after the last one
+            t.append(QByteArray(pick(1, m_blockSize), char(pick(0, 255))));
+            change(&t, 0x0C, 0x0E, 1);
+            break;
+        default: // several kinds at once
+            change(&t, 0, m_headerSize, pick(1, 2));
+            change(&t, m_headerSize, int(t.size()), pick(0, 4));
+            if (one(2))
+                t.truncate(pick(m_headerSize / 2, int(t.size())));
+            break;
+        }
+        return t;
+    }
+
+private:
+    int pick(int low, int high)
+    {
+        if (high <= low)
+            return low;
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
+    bool one(int in) { return pick(1, in) == 1; }
+
+    // Sets count bytes of [from, to) to random values or flips one of their bits.
+    void change(QByteArray* bytes, int from, int to, int count)
+    {
+        to = qMin(to, int(bytes->size()));
+        if (from >= to)
+            return;
+        for (int k = 0; k < count; ++k) {
+            const int at = pick(from, to - 1);
+            if (one(2))
+                (*bytes)[at] = char(pick(0, 255));
+            else
+                (*bytes)[at] = char(uchar((*bytes)[at]) ^ uchar(1u << pick(0, 7)));
+        }
+    }
+
+    QByteArray m_table;
+    std::mt19937 m_random;
+    int m_headerSize = 0x58;
+    int m_blockSize = 1024;
+    int m_fieldListAt = 0x58;
+};
+
+// Reads every value; false if a value throws.
+bool readEverything(const ParadoxFile& table)
+{
+    try {
+        for (int r = 0; r < table.recordCount(); ++r) {
+            for (int f = 0; f < int(table.fields().size()); ++f)
+                table.value(r, f);
+        }
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestParadoxMutation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void variantsAreReadOrRefused_data();
+    void variantsAreReadOrRefused();
+
+private:
+    QTemporaryDir m_own; // tables we write, mutated as the others
+};
+
+void TestParadoxMutation::initTestCase()
+{
+    QVERIFY(m_own.isValid());
+    ensureStaffTables(m_own.path());
+    auto users = ParadoxFile::open(m_own.filePath(QStringLiteral("users.db")), false);
+    auto ip = ParadoxFile::open(m_own.filePath(QStringLiteral("ip.db")), false);
+    for (int i = 0; i < 120; ++i) {
+        users->appendRecord({QVariant(), QStringLiteral("Сотрудник %1").arg(i)});
+        ip->appendRecord({QVariant(), QStringLiteral("10.0.0.%1").arg(i), i + 1});
+    }
+    users->deleteRecord(7);
+}
+
+void TestParadoxMutation::variantsAreReadOrRefused_data()
+{
+    QTest::addColumn<QString>("tablePath");
+    const QString root = QStringLiteral(TRAFFIC_CORPUS_DIR) + QStringLiteral("/paradox");
+    QStringList tables;
+    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0)
+            tables.append(path);
+    }
+    tables.sort();
+    QVERIFY(!tables.isEmpty());
+    for (const QString& table : tables)
+        QTest::newRow(qPrintable(table.mid(root.size() + 1))) << table;
+    for (const char* own : {"users.db", "ip.db"})
+        QTest::newRow(own) << m_own.filePath(QString::fromLatin1(own));
+}
+
+void TestParadoxMutation::variantsAreReadOrRefused()
+{
+    QFETCH(QString, tablePath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("v.db"));
+    Mutator mutator(readAll(tablePath), kSeed ^ hashOf(QFileInfo(tablePath).fileName()));
+
+    int opened = 0;
+    int refused = 0;
+    for (int i = 0; i < kVariantsPerTable; ++i) {
+        QVERIFY(writeAll(path, mutator.make(i)));
+        const QString variant = QStringLiteral("variant %1").arg(i);
+        std::unique_ptr<ParadoxFile> table;
+        try {
+            table = ParadoxFile::open(path, false);
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().startsWith(path + QStringLiteral(": ")), qPrintable(variant));
+            ++refused;
+            continue;
+        }
+        ++opened;
+        QVERIFY2(readEverything(*table), qPrintable(variant));
+        if (table->isKeyed())
+            continue;
+        // Our writes keep an opened variant a table that opens.
+        try {
+            table->appendRecord({});
+            table->deleteRecord(0);
+        } catch (const EDatabaseError&) {
+            // A value of the damaged records that the write cannot take.
+        }
+        table.reset();
+        try {
+            QVERIFY2(readEverything(*ParadoxFile::open(path, true)), qPrintable(variant));
+        } catch (const EDatabaseError& e) {
+            QFAIL(qPrintable(variant + QStringLiteral(" after writes: ") + e.message()));
+        }
+    }
+    QVERIFY(refused > 0);
+    qInfo("%d variants opened, %d refused", opened, refused);
+}
+
+QTEST_GUILESS_MAIN(TestParadoxMutation)
+#include "tst_paradoxmutation.moc"

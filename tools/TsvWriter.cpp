@@ -1,0 +1,109 @@
+#include "TsvWriter.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+
+namespace {
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
+QString formatNumber(double v)
+{
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(v, 'f', 0);
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+QString formatTime(const QTime& t)
+{
+    return t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+} // namespace
+
+QString TsvWriter::formatValue(const QVariant& value, TFieldType type)
+{
+    if (!value.isValid() || value.isNull())
+        return QString();
+    switch (type) {
+    case ftDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case ftTime:
+        return formatTime(value.toTime());
+    case ftDateTime:
+    case ftTimeStamp: {
+        const QDateTime dt = value.toDateTime();
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+               formatTime(dt.time());
+    }
+    case ftBoolean:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return formatNumber(value.toDouble());
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return QString::number(value.toLongLong());
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    default:
+        return escaped(value.toString());
+    }
+}
+
+void TsvWriter::writeHeader(const TableFile& table)
+{
+    const auto& fields = table.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            m_out << '\t';
+        m_out << escaped(fields[i].name) << ':' << fieldTypeName(fields[i].type);
+    }
+    m_out << '\n';
+}
+
+void TsvWriter::writeRecord(const TableFile& table, int recNo)
+{
+    const auto& fields = table.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            m_out << '\t';
+        m_out << formatValue(table.value(recNo, int(i)), fields[i].type);
+    }
+    m_out << '\n';
+}
+
+void TsvWriter::writeTable(const TableFile& table, const std::vector<int>* records)
+{
+    writeHeader(table);
+    if (records) {
+        for (int rec : *records)
+            writeRecord(table, rec);
+        return;
+    }
+    for (int rec = 0; rec < table.recordCount(); ++rec) {
+        if (!table.isDeleted(rec))
+            writeRecord(table, rec);
+    }
+}

@@ -1,0 +1,30 @@
+// tablecat FILE: prints a dBase or Paradox table as tab-separated text,
+// all records but the deleted ones.
+
+#include "TsvWriter.h"
+#include "data/DatabaseError.h"
+#include "data/TableFile.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: tablecat FILE\n";
+        return 2;
+    }
+    QTextStream out(stdout);
+    try {
+        const auto table = openTableFile(args[1], true);
+        TsvWriter(out).writeTable(*table);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << "tablecat: " << QString::fromUtf8(e.what()) << '\n';
+        return 1;
+    }
+    return 0;
+}
