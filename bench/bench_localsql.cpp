@@ -5,10 +5,15 @@
 // the same answer:
 //   log_query        the live log query (types 4, 5, 14) opened, its last
 //                    record read
-//   log_by_ip        the same ordered by IP_NUMBER,ID (floor: loop + std::sort)
+//   log_by_ip        the same ordered by IP_NUMBER,ID (floor: loop + std::sort
+//                    on keys taken once)
 //   report           the traffic report over the whole date range (floor:
 //                    loop with hash maps, groups sorted by time)
 //   report_one_day   the report of one day
+// Each runs twice: opening the files itself (as runLocalSql does by
+// default: the log's pages are mapped anew each time), its floor opening
+// them too; and "_shared" with the open tables handed in through a
+// TableOpener, its floor using tables already open.
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
 // Then the heap the log query's result keeps, per record of the log.
 #include "data/TableFile.h"
@@ -28,6 +33,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -238,28 +244,39 @@ int main(int argc, char** argv)
     const auto ipMap = openTableFile(QDir(workDir).filePath("ip.db"), true);
     const auto users = openTableFile(QDir(workDir).filePath("users.db"), true);
     const QString logSql = "select * from history.dbf where (Type=4 or Type=5 or Type=14)";
+    std::map<QString, std::shared_ptr<TableFile>> shared;
+    const TableOpener sharing = [&](const QString& path, bool forWriting) {
+        auto& table = shared[path];
+        if (!table)
+            table = openTableFile(path, !forWriting);
+        return table;
+    };
 
     // Warm the page cache.
     logFloor(*logFile);
 
-    {
+    for (const bool share : {false, true}) {
+        const TableOpener opener = share ? sharing : TableOpener();
         std::vector<double> impl, floor;
         std::vector<int> a, b;
         for (int i = 0; i < runs; ++i) {
             impl.push_back(seconds([&] {
-                const LocalSqlResult r = runLocalSql(logDir, logSql, true);
+                const LocalSqlResult r = runLocalSql(logDir, logSql, true, opener);
                 r.table->value(r.rows.back(), SITE);
                 a = r.rows;
             }));
             floor.push_back(seconds([&] {
-                b = logFloor(*logFile);
-                logFile->value(b.back(), SITE);
+                const auto fresh = share ? nullptr : DbfFile::open(logDir + "history.dbf", false);
+                const DbfFile& log = share ? *logFile : *fresh;
+                b = logFloor(log);
+                log.value(b.back(), SITE);
             }));
         }
-        report("log_query", median(impl), median(floor));
+        report(share ? "log_query_shared" : "log_query", median(impl), median(floor));
         check("log_query", a == b);
     }
-    {
+    for (const bool share : {false, true}) {
+        const TableOpener opener = share ? sharing : TableOpener();
         const int ipOffset = logFile->fieldOffset(IP_NUMBER);
         const int ipWidth = logFile->fieldWidth(IP_NUMBER);
         std::vector<double> impl, floor;
@@ -267,43 +284,72 @@ int main(int argc, char** argv)
         for (int i = 0; i < runs; ++i) {
             impl.push_back(seconds([&] {
                 const LocalSqlResult r = runLocalSql(
-                    logDir, logSql.toUpper() + "\n ORDER BY IP_NUMBER,ID", true);
+                    logDir, logSql.toUpper() + "\n ORDER BY IP_NUMBER,ID", true, opener);
                 r.table->value(r.rows.back(), SITE);
                 a = r.rows;
             }));
             floor.push_back(seconds([&] {
-                b = logFloor(*logFile);
-                std::sort(b.begin(), b.end(), [&](int x, int y) {
-                    const std::string_view ix = textAt(logFile->recordData(x) + ipOffset, ipWidth);
-                    const std::string_view iy = textAt(logFile->recordData(y) + ipOffset, ipWidth);
-                    if (ix != iy)
-                        return ix < iy;
-                    return readDouble(logFile->recordData(x) + logFile->fieldOffset(ID)) <
-                           readDouble(logFile->recordData(y) + logFile->fieldOffset(ID));
+                struct Key
+                {
+                    char ip[16];
+                    double id;
+                    int rec;
+                };
+                const auto fresh = share ? nullptr : DbfFile::open(logDir + "history.dbf", false);
+                const DbfFile& log = share ? *logFile : *fresh;
+                std::vector<Key> keys;
+                for (int rec : logFloor(log)) {
+                    const char* p = log.recordData(rec);
+                    Key k{};
+                    const std::string_view ip = textAt(p + ipOffset, ipWidth);
+                    std::memcpy(k.ip, ip.data(), ip.size());
+                    k.id = readDouble(p + log.fieldOffset(ID));
+                    k.rec = rec;
+                    keys.push_back(k);
+                }
+                std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+                    const int c = std::memcmp(x.ip, y.ip, sizeof x.ip);
+                    return c != 0 ? c < 0 : x.id < y.id;
                 });
-                logFile->value(b.back(), SITE);
+                b.clear();
+                for (const Key& k : keys)
+                    b.push_back(k.rec);
+                log.value(b.back(), SITE);
             }));
         }
-        report("log_by_ip", median(impl), median(floor));
+        report(share ? "log_by_ip_shared" : "log_by_ip", median(impl), median(floor));
         check("log_by_ip", a == b);
     }
-    for (const bool whole : {true, false}) {
+    for (const int mode : {0, 1, 2, 3}) {
+        const bool whole = mode < 2;
+        const bool share = mode % 2 == 1;
+        const TableOpener opener = share ? sharing : TableOpener();
         const QDate d1 = whole ? kFirstDay : kFirstDay.addDays(kDays / 2);
         const QDate d2 = whole ? kFirstDay.addDays(kDays) : d1;
         std::vector<double> impl, floor;
         std::vector<double> a, b;
         for (int i = 0; i < runs; ++i) {
             impl.push_back(seconds([&] {
-                const LocalSqlResult r = runLocalSql(workDir, reportSql(logDir, d1, d2), false);
+                const LocalSqlResult r =
+                    runLocalSql(workDir, reportSql(logDir, d1, d2), false, opener);
                 a.clear();
                 for (int row : r.rows)
                     a.push_back(r.table->value(row, 5).toDouble());
             }));
             floor.push_back(seconds([&] {
-                b = reportFloor(*logFile, *ipMap, *users, d1.toJulianDay(), d2.toJulianDay());
+                if (share) {
+                    b = reportFloor(*logFile, *ipMap, *users, d1.toJulianDay(), d2.toJulianDay());
+                    return;
+                }
+                const auto log = DbfFile::open(logDir + "history.dbf", true);
+                const auto ip = openTableFile(QDir(workDir).filePath("ip.db"), true);
+                const auto staff = openTableFile(QDir(workDir).filePath("users.db"), true);
+                b = reportFloor(*log, *ip, *staff, d1.toJulianDay(), d2.toJulianDay());
             }));
         }
-        report(whole ? "report" : "report_one_day", median(impl), median(floor));
+        const char* names[] = {"report", "report_shared", "report_one_day",
+                               "report_one_day_shared"};
+        report(names[mode], median(impl), median(floor));
         check("report", a == b);
     }
     {

@@ -402,7 +402,7 @@ void TForm1::createSettingsTab()
     DBLookupComboBox2 = named(new TDBLookupComboBox(DBCtrlGrid1->panel()), "DBLookupComboBox2");
     DBLookupComboBox2->SetDataSource(DataSource3);
     DBLookupComboBox2->SetDataField(QStringLiteral("UserName"));
-    DBLookupComboBox2->setGeometry(89, 0, 233, 18);
+    DBLookupComboBox2->setGeometry(89, 0, 232, 18);
     DBCtrlGrid1->OnEnter = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Enter(); }); };
     DBCtrlGrid1->OnExit = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Exit(); }); };
 

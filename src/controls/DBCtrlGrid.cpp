@@ -69,8 +69,7 @@ private:
     TDBCtrlGrid* m_grid;
 };
 
-TDBCtrlGrid::TDBCtrlGrid(QWidget* parent)
-    : QFrame(parent), m_link(std::make_unique<Link>(this))
+TDBCtrlGrid::TDBCtrlGrid(QWidget* parent) : QFrame(parent), m_link(std::make_unique<Link>(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
@@ -258,6 +257,12 @@ void TDBCtrlGrid::mousePressEvent(QMouseEvent* event)
         QFrame::mousePressEvent(event);
         return;
     }
+    // The click gave the grid the focus, unless a control kept it because it
+    // could not write its edit (it reported why): then the row stays.
+    if ((focusPolicy() & Qt::ClickFocus) && !hasFocus() && containsFocus()) {
+        event->accept();
+        return;
+    }
     const QPoint point = event->position().toPoint();
     const int position = positionAt(point);
     QWidget* target = this;
@@ -318,8 +323,8 @@ void TDBCtrlGrid::keyPressEvent(QKeyEvent* event)
                 handled = false;
             break;
         case Qt::Key_Escape:
-            if (m_link->Active() && (m_link->DataSet()->State() == dsEdit ||
-                                     m_link->DataSet()->State() == dsInsert))
+            if (m_link->Active() &&
+                (m_link->DataSet()->State() == dsEdit || m_link->DataSet()->State() == dsInsert))
                 m_link->DataSet()->Cancel();
             else
                 handled = false;

@@ -16,7 +16,8 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent)
     m_link.onDataChange = [this] { showField(); };
     m_link.onEditingChange = [this] { updateEditable(); };
     m_link.onUpdateData = [this] { writeField(); };
-    connect(this, &QLineEdit::textEdited, this, [this] { guarded(this, [this] { userEdited(); }); });
+    connect(this, &QLineEdit::textEdited, this,
+            [this] { guarded(this, [this] { userEdited(); }); });
     showField();
 }
 
@@ -47,8 +48,10 @@ void TDBEdit::updateEditable()
 {
     setReadOnly(m_readOnly || !m_link.CanModify());
     const TField* f = Field();
-    const bool sized = f && (f->DataType() == ftString || f->DataType() == ftFixedChar ||
-                             f->DataType() == ftWideString) && f->Size() > 0;
+    const bool sized = f &&
+                       (f->DataType() == ftString || f->DataType() == ftFixedChar ||
+                        f->DataType() == ftWideString) &&
+                       f->Size() > 0;
     setMaxLength(sized ? f->Size() : 32767);
     if (f) {
         const Qt::Alignment horizontal = f->Alignment() == taRightJustify ? Qt::AlignRight
@@ -204,8 +207,8 @@ void TDBEdit::paintRecord(QPainter& painter, const QRect& rect, int position) co
     frame.initFrom(this);
     frame.rect = rect;
     frame.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-    frame.lineWidth = hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this)
-                                 : 0;
+    frame.lineWidth =
+        hasFrame() ? style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this) : 0;
     frame.midLineWidth = 0;
     frame.features = QStyleOptionFrame::None;
     if (hasFrame())
@@ -224,12 +227,12 @@ void TDBEdit::paintRecord(QPainter& painter, const QRect& rect, int position) co
     }
     if (text.isEmpty())
         return;
-    const QRect inner = style()->subElementRect(QStyle::SE_LineEditContents, &frame, this)
-                            .adjusted(2, 0, -2, 0);
+    const QRect inner =
+        style()->subElementRect(QStyle::SE_LineEditContents, &frame, this).adjusted(2, 0, -2, 0);
     painter.save();
     painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                   QPalette::Text));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
     const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
     painter.drawText(inner,
                      int(QStyle::visualAlignment(layoutDirection(), horizontal)) |

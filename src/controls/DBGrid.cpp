@@ -352,13 +352,16 @@ void TDBGrid::Paint(QPainter& p)
             break;
         if (ds)
             ds->SetDisplayPosition(position);
+        m_paintPosition = position;
         try {
             paintRow(i + TitleOffset());
         } catch (...) {
+            m_paintPosition = -1;
             if (ds)
                 ds->SetDisplayPosition(-1);
             throw;
         }
+        m_paintPosition = -1;
         if (ds)
             ds->SetDisplayPosition(-1);
     }
@@ -782,8 +785,9 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
 {
     int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool hadKey = key != 0;
     guarded(this, [&] { KeyDown(key, mods); });
-    if (key == 0) {
+    if (hadKey && key == 0) {
         event->accept();
         return;
     }

@@ -164,6 +164,8 @@ protected:
     virtual void Scrolled(int distance);
     virtual void EditingChanged();
 
+    // View position of the data row being painted; -1 outside a data row.
+    int PaintingPosition() const { return m_paintPosition; }
     // The painter of the current paint event, or null outside painting.
     QPainter* Canvas() const { return m_canvas; }
     // Paints a region at once: inside a paint event on its painter,
@@ -221,6 +223,7 @@ private:
     int m_sizingStartWidth = 0;
     QPointer<QLineEdit> m_editor;
     QPainter* m_canvas = nullptr;
+    int m_paintPosition = -1;
 };
 
 // The grid of the component pack: title buttons on by name.

@@ -4,7 +4,6 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
@@ -14,9 +13,9 @@
 namespace {
 
 const char* const kHints[TDBNavigator::kButtonCount] = {
-    "Первая запись",       "Предыдущая запись",  "Следующая запись", "Последняя запись",
-    "Вставить запись",     "Удалить запись",     "Изменить запись",  "Сохранить изменения",
-    "Отменить изменения",  "Обновить данные",
+    "Первая запись",      "Предыдущая запись", "Следующая запись", "Последняя запись",
+    "Вставить запись",    "Удалить запись",    "Изменить запись",  "Сохранить изменения",
+    "Отменить изменения", "Обновить данные",
 };
 
 const char* const kDeleteQuestion = "Удалить запись?";
@@ -127,8 +126,7 @@ private:
     TDBNavigator* m_nav;
 };
 
-TDBNavigator::TDBNavigator(QWidget* parent)
-    : QWidget(parent), m_link(std::make_unique<Link>(this))
+TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent), m_link(std::make_unique<Link>(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,9 +141,8 @@ TDBNavigator::TDBNavigator(QWidget* parent)
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setAutoRepeat(which == nbPrior || which == nbNext);
-        connect(b, &QToolButton::clicked, this, [this, which] {
-            guarded(this, [&] { BtnClick(which); });
-        });
+        connect(b, &QToolButton::clicked, this,
+                [this, which] { guarded(this, [&] { BtnClick(which); }); });
         layout->addWidget(b);
         m_buttons[size_t(i)] = b;
         m_visible[size_t(i)] = true;
@@ -216,16 +213,16 @@ void TDBNavigator::updateButtons()
     const bool forward = active && !empty && pos < count - 1;
 
     const bool enabled[kButtonCount] = {
-        back,                 // first
-        back,                 // prior
-        forward,              // next
-        forward,              // last
-        canModify,            // insert
-        canModify && !empty,  // delete
+        back,                  // first
+        back,                  // prior
+        forward,               // next
+        forward,               // last
+        canModify,             // insert
+        canModify && !empty,   // delete
         canModify && !editing, // edit
-        editing,              // post
-        editing,              // cancel
-        active,               // refresh
+        editing,               // post
+        editing,               // cancel
+        active,                // refresh
     };
     for (int i = 0; i < kButtonCount; ++i)
         m_buttons[size_t(i)]->setEnabled(enabled[i]);

@@ -47,8 +47,7 @@ private:
 
 // Runs f; whatever it throws is reported with parent as the message box's
 // parent. Returns whether f ran to its end.
-template <class F>
-bool guarded(QWidget* parent, F&& f) noexcept
+template <class F> bool guarded(QWidget* parent, F&& f) noexcept
 {
     try {
         std::forward<F>(f)();

@@ -186,16 +186,16 @@ void TFormPlacement::savePlacement(SettingsFile& settings, bool destroying)
     QRect normal = m_form->isWindow() ? m_form->normalGeometry() : m_form->geometry();
     if (!normal.isValid())
         normal = m_form->geometry();
-    const QPoint maxPos = showCmd == kShowMaximized ? m_form->frameGeometry().topLeft()
-                                                    : QPoint(-1, -1);
+    const QPoint maxPos =
+        showCmd == kShowMaximized ? m_form->frameGeometry().topLeft() : QPoint(-1, -1);
     const QScreen* screen = m_form->screen();
     const int ppi = screen ? int(std::lround(screen->logicalDotsPerInch())) : 96;
 
     const QString minMax = StoredValueText::formatIntegers({-1, -1, maxPos.x(), maxPos.y()});
     // Right and bottom as a Windows rectangle has them: one past the last pixel.
-    const QString norm = StoredValueText::formatIntegers(
-        {normal.left(), normal.top(), normal.left() + normal.width(),
-         normal.top() + normal.height()});
+    const QString norm = StoredValueText::formatIntegers({normal.left(), normal.top(),
+                                                          normal.left() + normal.width(),
+                                                          normal.top() + normal.height()});
     const QString suffix = screenSuffix();
 
     settings.writeString(section, name(kFlags), StoredValueText::formatInteger(flags));
@@ -205,8 +205,8 @@ void TFormPlacement::savePlacement(SettingsFile& settings, bool destroying)
     settings.writeString(section, name(kMinMaxPos), minMax);
     settings.writeString(section, name(kNormPos) + suffix, norm);
     settings.writeString(section, name(kNormPos), norm);
-    settings.writeString(section, name(kVisible), destroying ? QStringLiteral("1")
-                                                             : QStringLiteral("0"));
+    settings.writeString(section, name(kVisible),
+                         destroying ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TFormPlacement::restorePlacement(SettingsFile& settings)
@@ -250,8 +250,8 @@ void TFormPlacement::restorePlacement(SettingsFile& settings)
         // A window that was minimised opens as it was before that.
         const bool maximized = *showCmd == kShowMaximized ||
                                (*showCmd == kShowMinimized && (flags & kRestoreToMaximized));
-        Qt::WindowStates state = m_form->windowState() & ~(Qt::WindowMinimized |
-                                                           Qt::WindowMaximized);
+        Qt::WindowStates state =
+            m_form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
         if (maximized)
             state |= Qt::WindowMaximized;
         m_form->setWindowState(state);

@@ -9,9 +9,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 
-TFormStorage::TFormStorage(QWidget* form) : TFormPlacement(form)
-{
-}
+TFormStorage::TFormStorage(QWidget* form) : TFormPlacement(form) {}
 
 QString TFormStorage::valueName(const QString& entry)
 {

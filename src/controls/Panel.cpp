@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <qdrawutil.h>
 
-TPanel::TPanel(QWidget* parent) : TPanel(QString(), parent)
-{
-}
+TPanel::TPanel(QWidget* parent) : TPanel(QString(), parent) {}
 
 TPanel::TPanel(const QString& caption, QWidget* parent) : QFrame(parent), m_caption(caption)
 {
@@ -84,7 +82,7 @@ void TPanel::paintEvent(QPaintEvent* event)
     drawBevel(m_bevelInner);
     if (m_caption.isEmpty())
         return;
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(r.adjusted(2, 0, -2, 0), int(m_alignment) | Qt::TextSingleLine, m_caption);
 }

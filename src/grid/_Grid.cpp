@@ -1,5 +1,6 @@
 #include "grid/_Grid.h"
 
+#include "grid/AdDBCtrl.h"
 #include "grid/GridText.h"
 
 #include <QFontMetrics>
@@ -350,6 +351,11 @@ void TAdDBGrid::DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TCol
         DrawEllipsis(rect, column->Field()->DisplayText());
         p.restore();
     }
+    // While searching, the found record stands out in bold highlight colour.
+    TDataSet* ds = DataSet();
+    if (SearchShown() && FIncEdit->Active() && ds && PaintingPosition() >= 0 &&
+        PaintingPosition() == ds->CurrentPosition())
+        drawSearchRow(p, rect, column, state);
 }
 
 void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text)
@@ -457,10 +463,124 @@ void TAdDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
 void TAdDBGrid::KeyPress(QChar& key)
 {
     TRxDBGrid::KeyPress(key);
+    if (key.isNull() || !ReadOnly())
+        return;
+    // Latin letters and the Cyrillic А to я (not Ё, ё) open the search.
+    const char16_t c = key.unicode();
+    const bool latin = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool cyrillic = c >= 0x0410 && c <= 0x044F;
+    if (!latin && !cyrillic)
+        return;
+    if (ShowIncSearch(CellRect(Col(), 0).left())) {
+        FIncEdit->setText(FIncEdit->cased(QString(key)));
+        FIncEdit->end(false);
+        key = QChar();
+    }
 }
 
-void TAdDBGrid::ShowIncSearch(int)
+bool TAdDBGrid::SearchShown() const
 {
+    return FIncEdit && FIncEdit->isVisible();
+}
+
+bool TAdDBGrid::ShowIncSearch(int x)
+{
+    TDataSet* ds = DataSet();
+    if (!DataSource() || !ds)
+        return false;
+    bool allow = true;
+    if (OnShowSearch)
+        OnShowSearch(this, SelectedField(), allow);
+    if (!allow)
+        return false;
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    if (!FIncEdit) {
+        FIncEdit = new TAdIncEdit(host);
+        FIncEdit->setObjectName(objectName() + QStringLiteral("IncEdit"));
+    }
+    if (FIncEdit->parentWidget() != host)
+        FIncEdit->setParent(host);
+    FIncEdit->FGrid = this;
+    QPalette pal = FIncEdit->palette();
+    pal.setColor(QPalette::Base, toQColor(FIncSearch->EditColor(), palette()));
+    FIncEdit->setPalette(pal);
+    FIncEdit->setFont(FIncSearch->Font()->font());
+    FIncEdit->SetDataSource(DataSource());
+
+    // The column under x in the first row becomes current.
+    int col = -1, row = -1;
+    MouseCoord(x, CellRect(0, 0).center().y(), col, row);
+    if (col >= IndicatorOffset() && col != Col())
+        SetCol(col);
+    TColumn* column = SelectedIndex() < Columns()->Count() ? Columns()->Items(SelectedIndex())
+                                                            : nullptr;
+    FIncEdit->SetDataField(column ? column->FieldName() : QString());
+
+    // Over the search strip under the column, below the footer lines.
+    const QRect r = CellRect(Col(), 0);
+    QRect b;
+    GetBottomRect(b);
+    const int height = FIncSearch->EditHeight();
+    const QPoint topLeft =
+        viewport()->mapTo(host, QPoint(r.left(), b.top() + b.height() - height));
+    FIncEdit->setGeometry(topLeft.x(), topLeft.y(), r.width(), height);
+
+    FSearchBookmark = ds->Active() ? ds->GetBookmark() : TBookmark();
+    FIncEdit->blockSignals(true);
+    FIncEdit->clear();
+    FIncEdit->blockSignals(false);
+    FIncEdit->SetCharCase(FIncSearch->CharCase());
+    FIncEdit->show();
+    FIncEdit->raise();
+    FIncEdit->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void TAdDBGrid::EndIncSearch(bool escape)
+{
+    TDataSet* ds = DataSet();
+    if (!FSearchBookmark.isNull()) {
+        if (ds && ds->BookmarkValid(FSearchBookmark) && escape)
+            ds->GotoBookmark(FSearchBookmark);
+        if (ds)
+            ds->FreeBookmark(FSearchBookmark);
+        FSearchBookmark = TBookmark();
+    }
+    if (FIncEdit) {
+        FIncEdit->hide();
+        FIncEdit->blockSignals(true);
+        FIncEdit->clear();
+        FIncEdit->blockSignals(false);
+    }
+    Repaint();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TAdDBGrid::drawSearchRow(QPainter& p, const QRect& rect, TColumn* column,
+                              TGridDrawState state)
+{
+    p.save();
+    TFont font = column->Font();
+    font.SetBold(true);
+    p.setFont(font.font());
+    const bool current = state & gdFocused || (state & gdSelected);
+    QColor text = toQColor(clHighlight, palette());
+    QColor back = toQColor(column->Color(), palette());
+    if ((Options() & dgRowSelect) || (current && (Options() & dgAlwaysShowSelection))) {
+        text = (state & gdSelected) ? toQColor(clHighlightText, palette())
+                                    : toQColor(column->Font().Color(), palette());
+        back = (state & gdSelected) ? toQColor(clHighlight, palette()) : back;
+    }
+    p.fillRect(rect, back);
+    p.setPen(text);
+    const TField* f = column->Field();
+    DrawGridText(p, rect, 2, 2, f ? f->DisplayText() : QString(), column->Alignment(),
+                 FDrawingEllipse);
+    if (column->Index() == SelectedIndex()) {
+        p.setPen(QPen(text, 1, Qt::DotLine));
+        p.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+    p.restore();
 }
 
 void TAdDBGrid::TitleClick(int dataCol, TField* field)

@@ -103,6 +103,15 @@ public:
     static QString GetOrderClause(class TQuery* query);
     void SyncTitleButtons();
 
+    // --- incremental search --------------------------------------------------
+    // Opens the search box under the column at x (grid client coordinates);
+    // returns whether it opened.
+    virtual bool ShowIncSearch(int x);
+    // Ends the search (the box lost the focus): with escape, back to the
+    // record the search started from.
+    void EndIncSearch(bool escape);
+    bool SearchShown() const;
+
     // --- command menu --------------------------------------------------------
     QMenu* Menu() const { return FMenu; }
     void MenuSetupClick();
@@ -139,8 +148,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-    // Opens the search box under the column at x (completed by the search).
-    virtual void ShowIncSearch(int x);
 
 private:
     friend class TAdGridFooters;
@@ -151,6 +158,7 @@ private:
     void runMenuCommand(QAction* action);
     void PaintSearchIndicator(QPainter& p, const QRect& strip);
     void paintBottomAreaOn(QPainter& p);
+    void drawSearchRow(QPainter& p, const QRect& rect, TColumn* column, TGridDrawState state);
     void footersChanged(TAdSFooter* item);
     QRect cornerRect() const;
     bool inCorner(int x, int y) const;

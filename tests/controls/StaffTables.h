@@ -27,9 +27,9 @@ public:
     StaffTables(const QStringList& names, const QList<IpEntry>& entries)
     {
         {
-            auto users = createTableFile(m_dir.filePath(QStringLiteral("users.db")),
-                                         {{QStringLiteral("Code"), '+', 0, 0},
-                                          {QStringLiteral("Name"), 'A', 50, 0}});
+            auto users = createTableFile(
+                m_dir.filePath(QStringLiteral("users.db")),
+                {{QStringLiteral("Code"), '+', 0, 0}, {QStringLiteral("Name"), 'A', 50, 0}});
             for (const QString& n : names)
                 users->appendRecord({QVariant(), n});
         }

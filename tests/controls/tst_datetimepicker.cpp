@@ -1,5 +1,4 @@
 #include "controls/DateTimePicker.h"
-
 #include "support/FormatSettings.h"
 
 #include <QLineEdit>
@@ -21,9 +20,12 @@ private slots:
         QTest::addColumn<QString>("dateFormat");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("popup");
-        QTest::newRow("date, Russian") << int(dtkDate) << "dd.MM.yyyy" << "29.06.1999" << true;
-        QTest::newRow("date, ISO") << int(dtkDate) << "yyyy-MM-dd" << "1999-06-29" << true;
-        QTest::newRow("time") << int(dtkTime) << "dd.MM.yyyy" << "23:59:59" << false;
+        QTest::newRow("date, Russian") << int(dtkDate) << "dd.MM.yyyy"
+                                       << "29.06.1999" << true;
+        QTest::newRow("date, ISO") << int(dtkDate) << "yyyy-MM-dd"
+                                   << "1999-06-29" << true;
+        QTest::newRow("time") << int(dtkTime) << "dd.MM.yyyy"
+                              << "23:59:59" << false;
     }
     void kindsShowTheRegionalFormats()
     {
@@ -46,14 +48,13 @@ private slots:
         QTest::addColumn<double>("number");
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QTime>("time");
-        QTest::newRow("date at midnight") << int(dtkDate) << 36340.0 << QDate(1999, 6, 29)
-                                          << QTime(0, 0);
+        QTest::newRow("date at midnight")
+            << int(dtkDate) << 36340.0 << QDate(1999, 6, 29) << QTime(0, 0);
         QTest::newRow("date keeps its time of day")
             << int(dtkDate) << 36340.5 << QDate(1999, 6, 29) << QTime(12, 0);
-        QTest::newRow("time keeps its date") << int(dtkTime) << 36340.75 << QDate(1999, 6, 29)
-                                             << QTime(18, 0);
-        QTest::newRow("before 1900") << int(dtkDate) << -1.25 << QDate(1899, 12, 29)
-                                     << QTime(6, 0);
+        QTest::newRow("time keeps its date")
+            << int(dtkTime) << 36340.75 << QDate(1999, 6, 29) << QTime(18, 0);
+        QTest::newRow("before 1900") << int(dtkDate) << -1.25 << QDate(1899, 12, 29) << QTime(6, 0);
     }
     void numbersAndValues()
     {

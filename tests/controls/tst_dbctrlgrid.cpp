@@ -61,10 +61,10 @@ class TestDBCtrlGrid : public QObject
     }
     void makeTables(const QList<IpEntry>& map)
     {
-        m_tables = std::make_unique<StaffTables>(
-            QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров"),
-                        QStringLiteral("Сидоров")},
-            map);
+        m_tables = std::make_unique<StaffTables>(QStringList{QStringLiteral("Иванов"),
+                                                             QStringLiteral("Петров"),
+                                                             QStringLiteral("Сидоров")},
+                                                 map);
     }
     static void showActive(QWidget& w)
     {
@@ -207,8 +207,7 @@ private slots:
         MapWindow w(*m_tables);
         showActive(w);
         QWheelEvent down(QPointF(10, 10), w.grid->mapToGlobal(QPointF(10, 10)), QPoint(),
-                         QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                         false);
+                         QPoint(0, -240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.grid, &down);
         QCOMPARE(m_tables->ip->RecNo(), 3);
         QScrollBar* bar = w.grid->findChild<QScrollBar*>();
@@ -234,6 +233,28 @@ private slots:
         QCOMPARE(m_tables->ip->RecNo(), 1);
         m_tables->ip->SetRecNo(3);
         QCOMPARE(currentIp(), QStringLiteral("192.168.1.10"));
+    }
+
+    // A row whose edit the field refuses keeps the row: one report, and the
+    // edit keeps the focus.
+    void refusedEditKeepsTheRow()
+    {
+        makeTables(entries(5));
+        MapWindow w(*m_tables);
+        auto* code = new TDBEdit(w.grid->panel());
+        code->SetDataSource(m_tables->ipSource);
+        code->SetDataField(QStringLiteral("UserCode"));
+        code->setGeometry(0, 0, 40, 18);
+        code->raise();
+        showActive(w);
+        code->setFocus();
+        code->selectAll();
+        typeText(code, QStringLiteral("1-2"));
+        QTest::mouseClick(w.grid, Qt::LeftButton, {}, w.grid->rowRect(3).center());
+        QCOMPARE(m_reported.size(), 1);
+        QCOMPARE(m_tables->ip->RecNo(), 1);
+        QCOMPARE(m_tables->ip->State(), dsEdit);
+        QVERIFY(code->hasFocus());
     }
 
     void escapeUndoesTheTextThenTheRecord()

@@ -111,11 +111,18 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("integer: letters refused") << "UserCode" << "1a2b" << "12";
-        QTest::newRow("integer: signs taken") << "UserCode" << "-3" << "-3";
-        QTest::newRow("text: cut at the field's size")
-            << "IP" << "192.168.100.200:8080" << "192.168.100.200";
-        QTest::newRow("text: anything") << "IP" << "хост-1" << "хост-1";
+        QTest::newRow("integer: letters refused") << "UserCode"
+                                                  << "1a2b"
+                                                  << "12";
+        QTest::newRow("integer: signs taken") << "UserCode"
+                                              << "-3"
+                                              << "-3";
+        QTest::newRow("text: cut at the field's size") << "IP"
+                                                       << "192.168.100.200:8080"
+                                                       << "192.168.100.200";
+        QTest::newRow("text: anything") << "IP"
+                                        << "хост-1"
+                                        << "хост-1";
     }
     void acceptsOnlyWhatTheFieldTakes()
     {
@@ -186,9 +193,8 @@ private slots:
         showAndFocus(w);
         retype(w.edit, QStringLiteral("1-2"));
         w.other->setFocus(Qt::TabFocusReason);
-        QCOMPARE(m_reported,
-                 QStringList{QStringLiteral(
-                     "'1-2' не является допустимым значением для поля 'UserCode'")});
+        QCOMPARE(m_reported, QStringList{QStringLiteral(
+                                 "'1-2' не является допустимым значением для поля 'UserCode'")});
         QTRY_VERIFY(w.edit->hasFocus());
         QCOMPARE(w.edit->text(), QStringLiteral("1-2"));
         // Posting reports the same refusal; the record stays in edit mode.

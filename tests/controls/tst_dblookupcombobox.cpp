@@ -29,10 +29,7 @@ class TestDBLookupComboBox : public QObject
             out << box.itemText(i);
         return out;
     }
-    TField* field(const char* name) const
-    {
-        return m_tables->ip->FieldByName(QLatin1String(name));
-    }
+    TField* field(const char* name) const { return m_tables->ip->FieldByName(QLatin1String(name)); }
     // The box on the IP map, bound to the lookup field or to the key with
     // an explicit list.
     std::unique_ptr<TDBLookupComboBox> makeBox(bool explicitList = false)

@@ -44,8 +44,8 @@ class TestDBNavigator : public QObject
     }
     static QString enabledButtons(const TDBNavigator& nav)
     {
-        const char* names[] = {"first", "prior", "next", "last", "insert",
-                               "delete", "edit", "post", "cancel", "refresh"};
+        const char* names[] = {"first",  "prior", "next", "last",   "insert",
+                               "delete", "edit",  "post", "cancel", "refresh"};
         QStringList out;
         for (int i = 0; i < TDBNavigator::kButtonCount; ++i) {
             if (nav.button(TNavigateBtn(i))->isEnabled())
@@ -73,17 +73,22 @@ private slots:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("first record") << "first" << "next last insert delete edit refresh";
-        QTest::newRow("middle record")
-            << "middle" << "first prior next last insert delete edit refresh";
-        QTest::newRow("last record") << "last" << "first prior insert delete edit refresh";
-        QTest::newRow("editing")
-            << "edit" << "next last insert delete post cancel refresh";
+        QTest::newRow("first record") << "first"
+                                      << "next last insert delete edit refresh";
+        QTest::newRow("middle record") << "middle"
+                                       << "first prior next last insert delete edit refresh";
+        QTest::newRow("last record") << "last"
+                                     << "first prior insert delete edit refresh";
+        QTest::newRow("editing") << "edit"
+                                 << "next last insert delete post cancel refresh";
         QTest::newRow("inserting") << "insert"
                                    << "next last insert delete post cancel refresh";
-        QTest::newRow("empty") << "empty" << "insert edit refresh";
-        QTest::newRow("read-only") << "readonly" << "next last refresh";
-        QTest::newRow("closed") << "closed" << "";
+        QTest::newRow("empty") << "empty"
+                               << "insert edit refresh";
+        QTest::newRow("read-only") << "readonly"
+                                   << "next last refresh";
+        QTest::newRow("closed") << "closed"
+                                << "";
     }
     void buttonsFollowTheDataSet()
     {

@@ -1,5 +1,4 @@
 #include "controls/ErrorReport.h"
-
 #include "data/DatabaseError.h"
 
 #include <QApplication>

@@ -40,7 +40,7 @@ class TestFormPlacement : public QObject
         QSettings s(m_ini, QSettings::IniFormat);
         const QVariant v = s.value(QStringLiteral("TForm1/") + name);
         return v.metaType().id() == QMetaType::QStringList ? v.toStringList().join(',')
-                                                            : v.toString();
+                                                           : v.toString();
     }
 
     void store(const QList<QPair<QString, QString>>& values)
@@ -53,8 +53,10 @@ class TestFormPlacement : public QObject
     static QString screenName(const char* base)
     {
         const QSize size = QGuiApplication::primaryScreen()->geometry().size();
-        return QStringLiteral("%1(%2x%3)").arg(QLatin1String(base)).arg(size.width()).arg(
-            size.height());
+        return QStringLiteral("%1(%2x%3)")
+            .arg(QLatin1String(base))
+            .arg(size.width())
+            .arg(size.height());
     }
 
 private slots:
@@ -90,16 +92,27 @@ private slots:
         QTest::addColumn<QString>("otherScreen");
         QTest::addColumn<QRect>("geometry");
         const QRect design(208, 101, 815, 589);
-        QTest::newRow("screen-size name first")
-            << "10,20,410,320" << "30,40,530,440" << "" << QRect(30, 40, 500, 400);
-        QTest::newRow("plain name without screen-size name")
-            << "10,20,410,320" << "" << "" << QRect(10, 20, 400, 300);
-        QTest::newRow("another screen's name is not read")
-            << "" << "" << "30,40,530,440" << design;
-        QTest::newRow("nothing stored keeps the design") << "" << "" << "" << design;
-        QTest::newRow("not four numbers") << "10,20,410" << "" << "" << design;
-        QTest::newRow("not numbers") << "a,b,c,d" << "" << "" << design;
-        QTest::newRow("empty rectangle") << "10,20,10,320" << "" << "" << design;
+        QTest::newRow("screen-size name first") << "10,20,410,320"
+                                                << "30,40,530,440"
+                                                << "" << QRect(30, 40, 500, 400);
+        QTest::newRow("plain name without screen-size name") << "10,20,410,320"
+                                                             << ""
+                                                             << "" << QRect(10, 20, 400, 300);
+        QTest::newRow("another screen's name is not read") << ""
+                                                           << ""
+                                                           << "30,40,530,440" << design;
+        QTest::newRow("nothing stored keeps the design") << ""
+                                                         << ""
+                                                         << "" << design;
+        QTest::newRow("not four numbers") << "10,20,410"
+                                          << ""
+                                          << "" << design;
+        QTest::newRow("not numbers") << "a,b,c,d"
+                                     << ""
+                                     << "" << design;
+        QTest::newRow("empty rectangle") << "10,20,10,320"
+                                         << ""
+                                         << "" << design;
     }
     void firstShowRestoresThePosition()
     {
@@ -234,7 +247,7 @@ private slots:
             QVERIFY(placement->settings());
             // The store's own values are written before the links save.
             QCOMPARE(placement->settings()->readValue(QStringLiteral("TForm1"),
-                                                       QStringLiteral("ShowCmd")),
+                                                      QStringLiteral("ShowCmd")),
                      std::optional<QString>(QStringLiteral("1")));
             placement->settings()->writeString(QStringLiteral("TForm1AdDBGrid1"),
                                                QStringLiteral("SITE"), QStringLiteral("0,a,1"));
@@ -331,8 +344,7 @@ private slots:
             form.close();
         }
         qputenv("XDG_CONFIG_HOME", saved);
-        QSettings s(config.filePath(QStringLiteral("tst_formplacement.ini")),
-                    QSettings::IniFormat);
+        QSettings s(config.filePath(QStringLiteral("tst_formplacement.ini")), QSettings::IniFormat);
         QCOMPARE(s.value(QStringLiteral("TForm1/ShowCmd")).toString(), QStringLiteral("1"));
     }
 };

@@ -115,10 +115,10 @@ private slots:
     void entriesKeepTheirOrderAndNames()
     {
         TForm1 form;
-        const QStringList entries{
-            "DateTimePicker1.Date", "DateTimePicker2.Date", "DateTimePicker3.Time",
-            "DateTimePicker4.Time", "CheckBox2.Checked",    "CheckBox3.Checked",
-            "SpinEdit1.Value",      "SpinEdit4.Value"};
+        const QStringList entries{"DateTimePicker1.Date", "DateTimePicker2.Date",
+                                  "DateTimePicker3.Time", "DateTimePicker4.Time",
+                                  "CheckBox2.Checked",    "CheckBox3.Checked",
+                                  "SpinEdit1.Value",      "SpinEdit4.Value"};
         QCOMPARE(form.FormStorage1->storedProperties(), entries);
         QCOMPARE(TFormStorage::valueName(QStringLiteral("DateTimePicker1.Date")),
                  QStringLiteral("DateTimePicker1_Date"));
@@ -210,22 +210,45 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("state");
-        QTest::newRow("spin edit: integer") << "SpinEdit1_Value" << " 42" << "42";
-        QTest::newRow("spin edit: fraction sets 0") << "SpinEdit1_Value" << "12.5" << "0";
-        QTest::newRow("spin edit: words set 0") << "SpinEdit1_Value" << "много" << "0";
-        QTest::newRow("spin edit: empty sets 0") << "SpinEdit1_Value" << "" << "0";
-        QTest::newRow("date: number") << "DateTimePicker1_Date" << "36341.25" << "36341.25";
-        QTest::newRow("date: date text is no number")
-            << "DateTimePicker1_Date" << "30.06.1999" << "36340";
-        QTest::newRow("date: decimal comma is no number")
-            << "DateTimePicker1_Date" << "36341,5" << "36340";
-        QTest::newRow("date: empty") << "DateTimePicker1_Date" << "" << "36340";
-        QTest::newRow("time: number") << "DateTimePicker3_Time" << "36340.75" << "36340.75";
-        QTest::newRow("time: words") << "DateTimePicker3_Time" << "полночь" << "36340";
-        QTest::newRow("check box: letter case ignored") << "CheckBox2_Checked" << "tRuE"
+        QTest::newRow("spin edit: integer") << "SpinEdit1_Value"
+                                            << " 42"
+                                            << "42";
+        QTest::newRow("spin edit: fraction sets 0") << "SpinEdit1_Value"
+                                                    << "12.5"
+                                                    << "0";
+        QTest::newRow("spin edit: words set 0") << "SpinEdit1_Value"
+                                                << "много"
+                                                << "0";
+        QTest::newRow("spin edit: empty sets 0") << "SpinEdit1_Value"
+                                                 << ""
+                                                 << "0";
+        QTest::newRow("date: number") << "DateTimePicker1_Date"
+                                      << "36341.25"
+                                      << "36341.25";
+        QTest::newRow("date: date text is no number") << "DateTimePicker1_Date"
+                                                      << "30.06.1999"
+                                                      << "36340";
+        QTest::newRow("date: decimal comma is no number") << "DateTimePicker1_Date"
+                                                          << "36341,5"
+                                                          << "36340";
+        QTest::newRow("date: empty") << "DateTimePicker1_Date"
+                                     << ""
+                                     << "36340";
+        QTest::newRow("time: number") << "DateTimePicker3_Time"
+                                      << "36340.75"
+                                      << "36340.75";
+        QTest::newRow("time: words") << "DateTimePicker3_Time"
+                                     << "полночь"
+                                     << "36340";
+        QTest::newRow("check box: letter case ignored") << "CheckBox2_Checked"
+                                                        << "tRuE"
                                                         << "True";
-        QTest::newRow("check box: 1 is no Boolean") << "CheckBox2_Checked" << "1" << "False";
-        QTest::newRow("check box: blanks") << "CheckBox2_Checked" << " True" << "False";
+        QTest::newRow("check box: 1 is no Boolean") << "CheckBox2_Checked"
+                                                    << "1"
+                                                    << "False";
+        QTest::newRow("check box: blanks") << "CheckBox2_Checked"
+                                           << " True"
+                                           << "False";
     }
     void storedValueRules()
     {

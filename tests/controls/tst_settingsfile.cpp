@@ -41,11 +41,14 @@ private slots:
         QTest::addColumn<bool>("useRegistry");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("file");
-        QTest::newRow("registry default") << true << "" << "tst_settingsfile.ini";
-        QTest::newRow("INI default") << false << "" << "tst_settingsfile.ini";
+        QTest::newRow("registry default") << true << ""
+                                          << "tst_settingsfile.ini";
+        QTest::newRow("INI default") << false << ""
+                                     << "tst_settingsfile.ini";
         QTest::newRow("registry key") << true << "Software\\Other\\trafficacct"
                                       << "trafficacct.ini";
-        QTest::newRow("relative INI name") << false << "layouts.ini" << "layouts.ini";
+        QTest::newRow("relative INI name") << false << "layouts.ini"
+                                           << "layouts.ini";
     }
     void defaultPlaceIsTheProgramsIniFile()
     {
@@ -162,8 +165,7 @@ private slots:
                                  QStringLiteral("1"));
             QFAIL("the write did not fail");
         } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()),
-                     QStringLiteral("Невозможно записать на ") + path);
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Невозможно записать на ") + path);
         }
     }
 };

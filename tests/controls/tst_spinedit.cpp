@@ -53,11 +53,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("value");
-        QTest::newRow("number") << "1000" << "1000" << 1000;
-        QTest::newRow("negative") << "-12" << "-12" << -12;
-        QTest::newRow("lone sign") << "-" << "-" << 0;
-        QTest::newRow("empty") << "" << "" << 0;
-        QTest::newRow("letters are refused") << "1a2" << "12" << 12;
+        QTest::newRow("number") << "1000"
+                                << "1000" << 1000;
+        QTest::newRow("negative") << "-12"
+                                  << "-12" << -12;
+        QTest::newRow("lone sign") << "-"
+                                   << "-" << 0;
+        QTest::newRow("empty") << ""
+                               << "" << 0;
+        QTest::newRow("letters are refused") << "1a2"
+                                             << "12" << 12;
     }
     void valueIsTheShownText()
     {

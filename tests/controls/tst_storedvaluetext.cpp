@@ -20,8 +20,7 @@ private slots:
         QTest::newRow("zero") << 0.0 << "0";
         QTest::newRow("whole date") << 36340.0 << "36340";
         QTest::newRow("date at noon") << 36340.5 << "36340.5";
-        QTest::newRow("one second before midnight") << 1.0 - 1.0 / 86400.0
-                                                    << "0.999988425925926";
+        QTest::newRow("one second before midnight") << 1.0 - 1.0 / 86400.0 << "0.999988425925926";
         QTest::newRow("one second, still fixed") << 1.0 / 86400.0 << "0.0000115740740740741";
         QTest::newRow("below 0.00001 is scientific") << 0.000001 << "1E-6";
         QTest::newRow("scientific mantissa") << 0.0000015 << "1.5E-6";

@@ -4,9 +4,10 @@
 // EDatabaseError, or read: every value of every record. A variant that
 // opens must also take an append and a delete (unkeyed tables) and open
 // again afterwards. Nothing else may happen: no other exception, no crash,
-// no hang, and under AddressSanitizer (the tests' build) no access outside
-// the buffers, pxlib's included (its memory comes from our allocator, and
-// its copies and reads go through the checked C library functions).
+// no hang. Under AddressSanitizer (the tests' build) our reads are checked,
+// and so are pxlib's copies and reads into memory (memcpy, fread and the
+// like are intercepted; pxlib's memory comes from our allocator), though
+// not pxlib's own loads and stores, which are not instrumented.
 #include "data/DatabaseError.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/StaffTables.h"

@@ -14,6 +14,7 @@
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
 #elif defined(Q_OS_WIN)
+#define NOMINMAX
 #include <windows.h>
 #endif
 

@@ -102,8 +102,11 @@ QVariant bcdValue(const char* p, int decimals)
         int nibble = (i % 2 == 0) ? (byte >> 4) : (byte & 0x0F);
         if (negative)
             nibble = 0x0F - nibble;
-        if (nibble > 9)
+        if (nibble > 9) {
+            if (i < whole)
+                return QVariant(); // no number: damaged
             break;
+        }
         if (i == whole)
             digits += '.';
         digits += char('0' + nibble);

@@ -42,7 +42,11 @@ std::unique_ptr<ParadoxFile> ParadoxFile::open(const QString& path, bool readOnl
         table->fail(QStringLiteral("не удалось открыть файл (%1)").arg(file->errorString()));
     table->m_file = std::move(file);
     table->load();
-    table->document(); // pxlib opens the file now, as we have just checked it
+    // pxlib opens the file now, as we have just checked it. An empty table
+    // needs no reader (and pxlib would complain, on stderr, of the empty
+    // blocks some writers leave in the chain of one).
+    if (table->recordCount() > 0)
+        table->document();
     return table;
 }
 

@@ -36,8 +36,9 @@ class QFile;
 // the header names none or one we cannot convert. open() with a code page
 // reads the text in that one instead (tables whose header is wrong).
 //
-// Writes (refused on a read-only open, on write-protected tables, and on
-// encrypted ones, which do not open):
+// Writes (refused on a read-only open, on write-protected tables, on tables
+// with secondary index files (.Xnn, .Ynn) beside them, which the writes
+// would leave out of date, and on encrypted ones, which do not open):
 //   writeRecord  in place, only the bytes of the fields written; on a keyed
 //                table the key fields are refused (the .PX index names them).
 //   appendRecord the record goes after the last one, in the last data block

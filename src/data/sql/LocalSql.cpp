@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/PathResolver.h"
+#include "data/sql/PartialGroups.h"
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlGroupPushdown.h"
@@ -10,6 +11,7 @@
 #include "data/sql/TableModule.h"
 
 #include <QFileInfo>
+#include <map>
 
 namespace {
 
@@ -24,40 +26,23 @@ QString rowidName(const TableFile& table)
         formatMessage("%s: поля rowid, _rowid_ и oid закрывают номер записи", table.fileName()));
 }
 
-// The files a statement names, each opened once into the registry.
-class TableSet
+// One statement's connection and the tables it reads, each file opened once
+// and declared as virtual table lsq_N (N its number in the registry).
+class Session
 {
 public:
-    TableSet(const QString& directory, const TableOpener& opener, TableRegistry& registry)
-        : m_directory(directory), m_opener(opener), m_registry(registry)
+    Session(const QString& directory, const TableOpener& opener)
+        : m_directory(directory), m_opener(opener), m_db(openSqlConnection())
     {
+        registerTableModule(m_db.get(), &m_registry);
+        restrictToReading(m_db.get(), &m_access);
     }
 
-    // The source number of the file a reference names, opening it on first use.
-    int sourceFor(const SqlTableRef& ref, bool forWriting)
-    {
-        QString missing;
-        const QString path = resolvePath(m_directory, ref.name, &missing);
-        if (path.isEmpty())
-            throw EDatabaseError(formatMessage("Таблица %s не найдена: нет «%s»", ref.name, missing));
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        const QString identity = canonical.isEmpty() ? path : canonical;
-        for (size_t i = 0; i < m_identities.size(); ++i) {
-            if (m_identities[i] == identity)
-                return int(i);
-        }
-        std::shared_ptr<TableFile> file =
-            m_opener ? m_opener(path, forWriting)
-                     : std::shared_ptr<TableFile>(openTableFile(path, !forWriting));
-        if (!file)
-            throw EDatabaseError(formatMessage("Таблица %s не открыта", ref.name));
-        m_registry.sources.push_back(makeTableSource(std::move(file)));
-        m_identities.push_back(identity);
-        return int(m_registry.sources.size()) - 1;
-    }
+    sqlite3* db() const { return m_db.get(); }
+    const TableRegistry& registry() const { return m_registry; }
 
-    // The bindings of every reference of `st`; `writeBase` opens the
-    // outermost table for writing.
+    // The bindings of every reference of `st`, opening files on first use;
+    // `writeBase` opens the outermost table for writing.
     std::vector<SqlTableBinding> bind(const SqlStatement& st, bool writeBase)
     {
         std::vector<int> sourceOf;
@@ -70,13 +55,61 @@ public:
         return bindTables(st, sourceOf, sources);
     }
 
-    const TableSource& sourceOf(const SqlTableBinding& b) const { return *b.source; }
+    // Makes a table of ours (not a file) known under `name`.
+    void addTable(const QString& name, std::shared_ptr<TableFile> table)
+    {
+        m_named[name.toLower()] = int(m_registry.sources.size());
+        m_registry.sources.push_back(makeTableSource(std::move(table)));
+    }
+
+    // Prepares SQLite text, after declaring the tables opened since the last time.
+    SqliteStatement prepare(const QString& sql)
+    {
+        m_access.ownStatement = true;
+        for (; m_declared < m_registry.sources.size(); ++m_declared) {
+            execSql(m_db.get(), QStringLiteral("CREATE VIRTUAL TABLE lsq_%1 USING %2(%1)")
+                                    .arg(m_declared)
+                                    .arg(QLatin1String(kTableModuleName))
+                                    .toUtf8());
+        }
+        m_access.ownStatement = false;
+        return prepareSql(m_db.get(), sql, &m_access);
+    }
 
 private:
+    int sourceFor(const SqlTableRef& ref, bool forWriting)
+    {
+        const auto named = m_named.find(ref.name.toLower());
+        if (named != m_named.end())
+            return named->second;
+        QString missing;
+        const QString path = resolvePath(m_directory, ref.name, &missing);
+        if (path.isEmpty())
+            throw EDatabaseError(formatMessage("Таблица %s не найдена: нет «%s»", ref.name, missing));
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        const QString identity = canonical.isEmpty() ? path : canonical;
+        const auto open = m_files.find(identity);
+        if (open != m_files.end())
+            return open->second;
+        std::shared_ptr<TableFile> file =
+            m_opener ? m_opener(path, forWriting)
+                     : std::shared_ptr<TableFile>(openTableFile(path, !forWriting));
+        if (!file)
+            throw EDatabaseError(formatMessage("Таблица %s не открыта", ref.name));
+        m_files[identity] = int(m_registry.sources.size());
+        m_registry.sources.push_back(makeTableSource(std::move(file)));
+        return m_files[identity];
+    }
+
     QString m_directory;
     const TableOpener& m_opener;
-    TableRegistry& m_registry;
-    std::vector<QString> m_identities;
+    // The registry and the access state outlive the connection that uses them.
+    TableRegistry m_registry;
+    SqlAccess m_access;
+    SqliteHandle m_db;
+    size_t m_declared = 0;
+    std::map<QString, int> m_files; // canonical path -> source
+    std::map<QString, int> m_named; // tables of ours -> source
 };
 
 // The reference to group first: the one outermost table larger than all the
@@ -102,80 +135,80 @@ int largestTable(const SqlStatement& st, const std::vector<SqlTableBinding>& bin
                : -1;
 }
 
+// Record numbers of a single-table "select *".
+LocalSqlResult selectRecords(Session& session, const SqlStatement& st,
+                             const std::vector<SqlTableBinding>& bindings)
+{
+    const TableSource* base = nullptr;
+    for (size_t i = 0; i < st.tables.size(); ++i) {
+        if (st.tables[i].topLevel)
+            base = bindings[i].source;
+    }
+    const QString rowid = rowidName(*base->table());
+    SqliteStatement stmt;
+    try {
+        stmt = session.prepare(rewriteSql(st, bindings, rowid));
+    } catch (const EDatabaseError&) {
+        // The reason as the statement was written, without the order we add.
+        session.prepare(rewriteSql(st, bindings, rowid, false));
+        throw;
+    }
+    LocalSqlResult result;
+    result.table = base->table();
+    result.baseRecords = true;
+    result.rows.reserve(size_t(base->recordCount()));
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        result.rows.push_back(sqlite3_column_int(stmt.get(), 0));
+    if (rc != SQLITE_DONE)
+        throwSqlError(session.db());
+    result.rows.shrink_to_fit();
+    return result;
+}
+
+// The SQLite text of a grouped join whose large table is grouped first (see
+// SqlGroupPushdown.h): runs the inner part and declares its groups.
+QString groupFirst(Session& session, const GroupPushdown& plan, const TableSource& large)
+{
+    const SqlStatement inner = parseSqlStatement(plan.innerSql);
+    const std::vector<SqlTableBinding> innerBindings = session.bind(inner, false);
+    SqliteStatement stmt = session.prepare(rewriteSql(inner, innerBindings, QString()));
+    std::vector<TableFieldDef> keyFields;
+    for (const QString& key : plan.keys) {
+        const TableSource::Column& column = large.columns()[size_t(large.columnNamed(key))];
+        TableFieldDef def = large.table()->fields()[size_t(column.field)];
+        def.name = column.name;
+        keyFields.push_back(def);
+    }
+    session.addTable(QLatin1String(kGroupsTableName),
+                     groupRows(session.db(), stmt.get(), plan, keyFields, session.registry()));
+    const SqlStatement outer = parseSqlStatement(plan.outerSql);
+    return rewriteSql(outer, session.bind(outer, false), QString());
+}
+
 } // namespace
 
 LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
                            const TableOpener& opener)
 {
     const SqlStatement st = parseSqlStatement(sql);
+    Session session(directory, opener);
     const bool selectAll = st.singleTable && st.starToken >= 0;
-
-    TableRegistry registry;
-    TableSet tables(directory, opener, registry);
-    const std::vector<SqlTableBinding> bindings = tables.bind(st, live && selectAll);
-
-    // A grouped join over the log groups the log first.
-    SqlStatement pushed;
-    std::vector<SqlTableBinding> pushedBindings;
-    if (!selectAll) {
-        const QString text = pushDownGrouping(st, bindings, largestTable(st, bindings));
-        if (!text.isEmpty()) {
-            if (qEnvironmentVariableIsSet("LSQ_DEBUG")) qWarning("%s", qPrintable(text));
-            pushed = parseSqlStatement(text);
-            pushedBindings = tables.bind(pushed, false);
-        }
-    }
-    const bool isPushed = !pushed.text.isEmpty();
-    const SqlStatement& run = isPushed ? pushed : st;
-    const std::vector<SqlTableBinding>& runBindings = isPushed ? pushedBindings : bindings;
-
-    const TableSource* base = nullptr;
-    for (size_t i = 0; i < st.tables.size(); ++i) {
-        if (st.tables[i].topLevel)
-            base = bindings[i].source;
-    }
-    QString star;
+    const std::vector<SqlTableBinding> bindings = session.bind(st, live && selectAll);
     if (selectAll)
-        star = rowidName(*base->table());
-    const QString text = rewriteSql(run, runBindings, star);
+        return selectRecords(session, st, bindings);
 
-    SqlRefusal refusal;
-    SqliteHandle db = openSqlConnection();
-    registerTableModule(db.get(), &registry);
-    for (size_t i = 0; i < registry.sources.size(); ++i) {
-        execSql(db.get(), QStringLiteral("CREATE VIRTUAL TABLE lsq_%1 USING %2(%1)")
-                              .arg(i)
-                              .arg(QLatin1String(kTableModuleName))
-                              .toUtf8());
-    }
-    restrictToReading(db.get(), &refusal);
-    SqliteStatement stmt;
-    try {
-        stmt = prepareSql(db.get(), text, &refusal);
-    } catch (const EDatabaseError&) {
-        // The reason as the statement was written, without the order we add.
-        if (selectAll)
-            prepareSql(db.get(), rewriteSql(st, bindings, star, false), &refusal);
-        throw;
-    }
+    const int large = largestTable(st, bindings);
+    const auto plan = pushDownGrouping(st, bindings, large);
+    const QString text = plan ? groupFirst(session, *plan, *bindings[size_t(large)].source)
+                              : rewriteSql(st, bindings, QString());
+    SqliteStatement stmt = session.prepare(text);
 
     LocalSqlResult result;
-    if (selectAll) {
-        result.table = base->table();
-        result.baseRecords = true;
-        result.rows.reserve(size_t(base->recordCount()));
-        int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-            result.rows.push_back(sqlite3_column_int(stmt.get(), 0));
-        if (rc != SQLITE_DONE)
-            throwSqlError(db.get());
-        result.rows.shrink_to_fit();
-    } else {
-        result.table = buildResultTable(db.get(), stmt.get(), st, bindings, registry);
-        const int count = result.table->recordCount();
-        result.rows.resize(size_t(count));
-        for (int i = 0; i < count; ++i)
-            result.rows[size_t(i)] = i;
-    }
+    result.table = buildResultTable(session.db(), stmt.get(), st, bindings, session.registry());
+    const int count = result.table->recordCount();
+    result.rows.resize(size_t(count));
+    for (int i = 0; i < count; ++i)
+        result.rows[size_t(i)] = i;
     return result;
 }

@@ -10,10 +10,8 @@
 #include <limits>
 #include <optional>
 
-namespace {
-
-// The field a result column is read from, when SQLite knows it.
-std::optional<TableFieldDef> originField(sqlite3_stmt* stmt, int col, const TableRegistry& registry)
+std::optional<TableFieldDef> resultOriginField(sqlite3_stmt* stmt, int col,
+                                               const TableRegistry& registry)
 {
     const char* table = sqlite3_column_table_name(stmt, col);
     const char* origin = sqlite3_column_origin_name(stmt, col);
@@ -29,6 +27,8 @@ std::optional<TableFieldDef> originField(sqlite3_stmt* stmt, int col, const Tabl
         return std::nullopt;
     return source.table()->fields()[size_t(source.columns()[size_t(column)].field)];
 }
+
+namespace {
 
 // The type a select-list term gives by its function, when it has one.
 std::optional<TableFieldDef> functionField(const SqlStatement& st,
@@ -58,7 +58,9 @@ std::optional<TableFieldDef> functionField(const SqlStatement& st,
     return std::nullopt;
 }
 
-QVariant rawValue(sqlite3_stmt* stmt, int col)
+} // namespace
+
+QVariant sqlResultValue(sqlite3_stmt* stmt, int col)
 {
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_INTEGER:
@@ -76,6 +78,8 @@ QVariant rawValue(sqlite3_stmt* stmt, int col)
         return QVariant();
     }
 }
+
+namespace {
 
 bool isText(const QVariant& v)
 {
@@ -98,7 +102,9 @@ QString textOf(const QVariant& v)
     return v.toString();
 }
 
-QVariant convertValue(const QVariant& raw, TFieldType type)
+} // namespace
+
+QVariant valueForField(const QVariant& raw, TFieldType type)
 {
     if (!raw.isValid())
         return QVariant();
@@ -142,8 +148,7 @@ QVariant convertValue(const QVariant& raw, TFieldType type)
     }
 }
 
-// The type of a column from its values alone.
-TableFieldDef inferField(const std::vector<std::vector<QVariant>>& rows, size_t col)
+TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, size_t col)
 {
     bool real = false;
     bool text = false;
@@ -187,8 +192,6 @@ TableFieldDef inferField(const std::vector<std::vector<QVariant>>& rows, size_t 
     return def;
 }
 
-} // namespace
-
 std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
                                               const SqlStatement& st,
                                               const std::vector<SqlTableBinding>& bindings,
@@ -198,7 +201,7 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
     std::vector<std::optional<TableFieldDef>> known(static_cast<size_t>(columns));
     const bool itemsAligned = int(st.selectItems.size()) == columns && st.starToken < 0;
     for (int c = 0; c < columns; ++c) {
-        known[size_t(c)] = originField(stmt, c, registry);
+        known[size_t(c)] = resultOriginField(stmt, c, registry);
         if (!known[size_t(c)] && itemsAligned)
             known[size_t(c)] = functionField(st, bindings, st.selectItems[size_t(c)]);
     }
@@ -208,7 +211,7 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c)
-            row[size_t(c)] = rawValue(stmt, c);
+            row[size_t(c)] = sqlResultValue(stmt, c);
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -216,7 +219,7 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
 
     std::vector<TableFieldDef> fields(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        TableFieldDef def = known[size_t(c)] ? *known[size_t(c)] : inferField(rows, size_t(c));
+        TableFieldDef def = known[size_t(c)] ? *known[size_t(c)] : inferResultField(rows, size_t(c));
         QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         const QString base = name;
         for (int n = 1;; ++n) {
@@ -237,7 +240,7 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
     table->reserveRows(rows.size());
     for (auto& row : rows) {
         for (int c = 0; c < columns; ++c)
-            row[size_t(c)] = convertValue(row[size_t(c)], fields[size_t(c)].type);
+            row[size_t(c)] = valueForField(row[size_t(c)], fields[size_t(c)].type);
         table->appendRow(std::move(row));
     }
     return table;

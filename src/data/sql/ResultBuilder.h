@@ -5,8 +5,11 @@
 #include "data/sql/SqlStatement.h"
 #include "data/sql/TableModule.h"
 
+#include <QVariant>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
+#include <vector>
 
 // Reads every row of a prepared statement into a MemoryTable.
 //
@@ -22,3 +25,16 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
                                               const SqlStatement& st,
                                               const std::vector<SqlTableBinding>& bindings,
                                               const TableRegistry& registry);
+
+// Pieces of the above, shared with the grouping of partial results:
+
+// A result column's value as SQLite gives it: qint64, double, QString,
+// QByteArray, or an invalid QVariant for NULL.
+QVariant sqlResultValue(sqlite3_stmt* stmt, int col);
+// The field a result column is read from, when SQLite knows it.
+std::optional<TableFieldDef> resultOriginField(sqlite3_stmt* stmt, int col,
+                                               const TableRegistry& registry);
+// The type of a column of such values (see above).
+TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, size_t col);
+// Such a value in the form of a field type (FieldType.h); dates from Julian day numbers.
+QVariant valueForField(const QVariant& raw, TFieldType type);

@@ -8,20 +8,37 @@
 #include <string>
 #include <unordered_map>
 
+void ColumnCondition::prepare()
+{
+    m_cells.clear();
+    m_integers.clear();
+    m_allIntegers = true;
+    for (const SqlKey& key : values) {
+        m_cells.push_back(key.cell());
+        m_allIntegers = m_allIntegers && m_cells.back().type == SqlCell::Integer;
+        m_integers.push_back(m_cells.back().i);
+    }
+}
+
 bool ColumnCondition::matches(const SqlCell& value) const
 {
-    if (value.type == SqlCell::Null)
+    if (value.type == SqlCell::Null || m_cells.empty())
         return false;
     if (op == Eq) {
-        for (const SqlKey& key : values) {
-            if (compareSqlCells(value, key.cell()) == 0)
+        if (m_allIntegers && value.type == SqlCell::Integer) {
+            for (const qint64 v : m_integers) {
+                if (v == value.i)
+                    return true;
+            }
+            return false;
+        }
+        for (const SqlCell& cell : m_cells) {
+            if (compareSqlCells(value, cell) == 0)
                 return true;
         }
         return false;
     }
-    if (values.empty())
-        return false;
-    const SqlCell rhs = values.front().cell();
+    const SqlCell& rhs = m_cells.front();
     if (rhs.type == SqlCell::Null)
         return false;
     const int c = compareSqlCells(value, rhs);

@@ -13,11 +13,26 @@ struct ColumnCondition
 {
     enum Op { Eq, Ne, Lt, Le, Gt, Ge };
 
+    ColumnCondition() = default;
+    // Move-only: the prepared cells point into the values' storage, which a
+    // move keeps in place.
+    ColumnCondition(ColumnCondition&&) = default;
+    ColumnCondition& operator=(ColumnCondition&&) = default;
+    ColumnCondition(const ColumnCondition&) = delete;
+    ColumnCondition& operator=(const ColumnCondition&) = delete;
+
     int column = 0;
     Op op = Eq;
     std::vector<SqlKey> values; // Eq: any of them (an IN list); other ops: one value
 
+    // Call once the values are in place, before matches().
+    void prepare();
     bool matches(const SqlCell& value) const;
+
+private:
+    std::vector<SqlCell> m_cells;  // the values, ready to compare
+    std::vector<qint64> m_integers; // the values when all are integers
+    bool m_allIntegers = false;
 };
 
 // One ORDER BY term the module satisfies; column -1 is the record number.

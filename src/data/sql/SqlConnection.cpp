@@ -21,6 +21,9 @@ void configureLibrary()
 int authorize(void* data, int action, const char* arg1, const char* arg2, const char*,
               const char*)
 {
+    auto* access = static_cast<SqlAccess*>(data);
+    if (access->ownStatement)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -33,10 +36,9 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
     default:
         break;
     }
-    auto* refusal = static_cast<SqlRefusal*>(data);
-    refusal->what = QString::fromUtf8(action == SQLITE_FUNCTION ? arg2 : arg1);
-    if (refusal->what.isEmpty())
-        refusal->what = QStringLiteral("код действия %1").arg(action);
+    access->refused = QString::fromUtf8(action == SQLITE_FUNCTION ? arg2 : arg1);
+    if (access->refused.isEmpty())
+        access->refused = QStringLiteral("код действия %1").arg(action);
     return SQLITE_DENY;
 }
 
@@ -63,7 +65,7 @@ SqliteHandle openSqlConnection()
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // temp_store stays on its default: in memory it made grouping slower.
-    execSql(db.get(), qgetenv("LSQ_PRAGMAS").isEmpty() ? QByteArray("PRAGMA threads=2; PRAGMA cache_size=-8000;") : qgetenv("LSQ_PRAGMAS"));
+    execSql(db.get(), "PRAGMA threads=2; PRAGMA cache_size=-8000;");
     return db;
 }
 
@@ -77,21 +79,21 @@ void execSql(sqlite3* db, const QByteArray& sql)
     }
 }
 
-void restrictToReading(sqlite3* db, SqlRefusal* refusal)
+void restrictToReading(sqlite3* db, SqlAccess* access)
 {
-    sqlite3_set_authorizer(db, authorize, refusal);
+    sqlite3_set_authorizer(db, authorize, access);
 }
 
-SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlRefusal* refusal)
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* access)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
     SqliteStatement stmt(raw);
-    if (rc == SQLITE_AUTH && refusal && !refusal->what.isEmpty()) {
+    if (rc == SQLITE_AUTH && access && !access->refused.isEmpty()) {
         throw EDatabaseError(formatMessage("Ошибка SQL: %s запрещено в локальном SQL",
-                                           refusal->what));
+                                           access->refused));
     }
     if (rc != SQLITE_OK)
         throwSqlError(db);

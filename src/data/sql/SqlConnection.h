@@ -24,20 +24,22 @@ SqliteHandle openSqlConnection();
 // Runs SQL that we build ourselves. Throws EDatabaseError.
 void execSql(sqlite3* db, const QByteArray& sql);
 
-// What the authoriser refused last, to name it in the error message.
-struct SqlRefusal
+// The authoriser's state: whether statements we build ourselves are being
+// run, and what it refused last (to name it in the error message).
+struct SqlAccess
 {
-    QString what;
+    bool ownStatement = false;
+    QString refused;
 };
 
 // Restricts the connection to reading: from now on only SELECT, reading
-// columns and calling functions (but load_extension) are authorised.
-// `refusal` (which must outlive the connection) records what was refused.
-void restrictToReading(sqlite3* db, SqlRefusal* refusal);
+// columns and calling functions (but load_extension) are authorised, but
+// while access->ownStatement is set. `access` must outlive the connection.
+void restrictToReading(sqlite3* db, SqlAccess* access);
 
 // Prepares exactly one statement; text after it is refused. Throws
 // EDatabaseError with SQLite's reason (and what was refused, if given).
-SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlRefusal* refusal = nullptr);
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* access = nullptr);
 
 // Throws EDatabaseError with the connection's current error message.
 [[noreturn]] void throwSqlError(sqlite3* db);

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <optional>
 
+const char* const kGroupsTableName = "lsq_groups";
+
 namespace {
 
 bool isNameToken(const SqlToken& t)
@@ -58,7 +60,7 @@ public:
     {
     }
 
-    std::optional<QString> run()
+    std::optional<GroupPushdown> run()
     {
         if (m_st.groupBy < 0 || m_st.having >= 0 || m_st.nested || m_st.joinWords ||
             m_st.from < 0 || m_st.starToken >= 0 || m_st.selectItems.empty())
@@ -123,24 +125,26 @@ public:
         QStringList innerItems;
         for (const QString& key : m_keys)
             innerItems << quoteSqlName(large.alias) + QLatin1Char('.') + quoteSqlName(key);
-        QStringList keyList = innerItems;
-        innerItems << m_innerAggregates;
-        QString sub = QStringLiteral("(SELECT ") + innerItems.join(QLatin1String(", ")) +
-                      QStringLiteral(" FROM ") + span(m_largeFirst, m_largeLast);
+        innerItems << m_arguments;
+        GroupPushdown out;
+        out.keys = m_keys;
+        out.aggregates = m_aggregates;
+        out.innerSql = QStringLiteral("SELECT ") + innerItems.join(QLatin1String(", ")) +
+                       QStringLiteral(" FROM ") + span(m_largeFirst, m_largeLast);
         if (!inner.isEmpty())
-            sub += QStringLiteral(" WHERE ") + inner.join(QLatin1String(" AND "));
-        sub += QStringLiteral(" GROUP BY ") + keyList.join(QLatin1String(", ")) +
-               QStringLiteral(") AS ") + quoteSqlName(large.alias);
+            out.innerSql += QStringLiteral(" WHERE ") + inner.join(QLatin1String(" AND "));
 
         QStringList from;
-        for (const auto& [first, last] : m_fromItems)
-            from << (first == m_largeFirst ? sub : span(first, last));
-
-        QString out = QStringLiteral("SELECT ") + items.join(QLatin1String(", ")) +
-                      QStringLiteral(" FROM ") + from.join(QLatin1String(", "));
+        for (const auto& [first, last] : m_fromItems) {
+            from << (first == m_largeFirst ? quoteSqlName(QLatin1String(kGroupsTableName)) +
+                                                 QStringLiteral(" AS ") + quoteSqlName(large.alias)
+                                           : span(first, last));
+        }
+        out.outerSql = QStringLiteral("SELECT ") + items.join(QLatin1String(", ")) +
+                       QStringLiteral(" FROM ") + from.join(QLatin1String(", "));
         if (!outer.isEmpty())
-            out += QStringLiteral(" WHERE ") + outer.join(QLatin1String(" AND "));
-        out += QLatin1Char(' ') + span(m_st.groupBy, m_st.end - 1);
+            out.outerSql += QStringLiteral(" WHERE ") + outer.join(QLatin1String(" AND "));
+        out.outerSql += QLatin1Char(' ') + span(m_st.groupBy, m_st.end - 1);
         return out;
     }
 
@@ -329,8 +333,30 @@ private:
                     return std::nullopt;
                 out += span(copied, i - 1) + QLatin1Char(' ');
             }
-            const QString column = QStringLiteral("lsq_a%1").arg(m_innerAggregates.size());
-            m_innerAggregates << span(i, close) + QStringLiteral(" AS ") + column;
+            const QString column = QStringLiteral("lsq_a%1").arg(m_aggregates.size());
+            GroupPushdown::Aggregate partial = GroupPushdown::Sum;
+            switch (kind) {
+            case Aggregate::Sum:
+                partial = GroupPushdown::Sum;
+                break;
+            case Aggregate::Total:
+                partial = GroupPushdown::Total;
+                break;
+            case Aggregate::Count:
+                partial = star ? GroupPushdown::CountAll : GroupPushdown::Count;
+                break;
+            case Aggregate::Min:
+                partial = GroupPushdown::Min;
+                break;
+            case Aggregate::Max:
+                partial = GroupPushdown::Max;
+                break;
+            default:
+                return std::nullopt;
+            }
+            m_aggregates.push_back(partial);
+            if (!star)
+                m_arguments << span(i + 2, close - 1);
             const QString ref =
                 quoteSqlName(m_bindings[size_t(m_large)].alias) + QLatin1Char('.') + column;
             // Partial sums and counts add up; extremes of extremes are extremes.
@@ -372,8 +398,9 @@ private:
     const std::vector<SqlTableBinding>& m_bindings;
     int m_large;
     QStringList m_aliases;
-    QStringList m_keys;             // columns of the large table grouped by inside
-    QStringList m_innerAggregates;  // "sum(x) AS lsq_a0", ...
+    QStringList m_keys;      // columns of the large table grouped by first
+    QStringList m_arguments; // arguments of the aggregates (count(*) has none)
+    std::vector<GroupPushdown::Aggregate> m_aggregates;
     std::vector<std::pair<int, int>> m_fromItems;
     int m_largeFirst = -1;
     int m_largeLast = -1;
@@ -381,10 +408,11 @@ private:
 
 } // namespace
 
-QString pushDownGrouping(const SqlStatement& st, const std::vector<SqlTableBinding>& bindings,
-                         int large)
+std::optional<GroupPushdown> pushDownGrouping(const SqlStatement& st,
+                                             const std::vector<SqlTableBinding>& bindings,
+                                             int large)
 {
     if (large < 0 || large >= int(st.tables.size()) || !st.tables[size_t(large)].topLevel)
-        return QString();
-    return Pushdown(st, bindings, large).run().value_or(QString());
+        return std::nullopt;
+    return Pushdown(st, bindings, large).run();
 }

@@ -405,6 +405,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             case TermUse::Active:
                 if (int(t) == plan.lookup)
                     lookup = int(cursor->conditions.size());
+                condition.prepare();
                 cursor->conditions.push_back(std::move(condition));
                 break;
             case TermUse::Inactive:

@@ -1,0 +1,258 @@
+#include "data/DataSource.h"
+#include "data/Table.h"
+#include "data/dbase/DbfFile.h"
+#include "grid/AdDBCtrl.h"
+#include "grid/_Grid.h"
+#include "support/FormatSettings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A read-only grid over a small table in a window of its own.
+class TestIncSearch : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    struct Fixture
+    {
+        QWidget window;
+        TTable table;
+        TDataSource source;
+        TAdDBGrid* grid = nullptr;
+        int changes = 0;
+
+        QString name() { return table.FieldByName("NAME")->AsString(); }
+        TAdIncEdit* box() { return grid->FIncEdit; }
+    };
+
+    std::unique_ptr<Fixture> make(bool readOnly = true)
+    {
+        auto f = std::make_unique<Fixture>();
+        f->table.SetDatabaseName(m_dir.path());
+        f->table.SetTableName("people.dbf");
+        f->source.SetDataSet(&f->table);
+        f->grid = new TAdDBGrid(&f->window);
+        f->grid->setGeometry(10, 10, 500, 260);
+        f->grid->SetDataSource(&f->source);
+        f->grid->SetReadOnly(readOnly);
+        f->grid->Footers()->Add();
+        f->table.Open();
+        f->window.resize(520, 280);
+        f->window.show();
+        if (!QTest::qWaitForWindowExposed(&f->window))
+            return nullptr;
+        f->grid->setFocus();
+        return f;
+    }
+
+    // A point on the search strip under a grid column, in the grid's viewport.
+    static QPoint stripPoint(TAdDBGrid& g, int col)
+    {
+        QRect b;
+        g.GetBottomRect(b);
+        return QPoint(g.CellRect(col, 0).center().x(), b.bottom() - 2);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        setFormatSettings(russianFormatSettings());
+        auto t = DbfFile::create(m_dir.filePath("people.dbf"),
+                                 {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"DAY", 'D', 8, 0}});
+        t->appendRecord({"Petrov", 5, QDate(2024, 1, 10)});
+        t->appendRecord({"anna", 12, QDate(2024, 3, 1)});
+        t->appendRecord({"Boris", 7, QDate(2024, 2, 29)});
+        t->appendRecord({"Андрей", 3, QDate(2024, 3, 1)});
+        t->appendRecord({"Ёлкин", 3, QDate(2023, 12, 31)});
+    }
+
+    void typingALetterOpensTheSearchInAReadOnlyGrid()
+    {
+        auto f = make();
+        QVERIFY(f);
+        QTest::keyClick(f->grid, Qt::Key_B);
+        QVERIFY(f->box() && f->box()->isVisible());
+        QCOMPARE(f->box()->text(), QStringLiteral("b"));
+        QCOMPARE(f->box()->cursorPosition(), 1);
+        QCOMPARE(f->name(), QStringLiteral("Boris"));
+        QVERIFY(f->box()->hasFocus());
+        // Under the current column, over the strip below the footer line.
+        QRect b;
+        f->grid->GetBottomRect(b);
+        const QRect cell = f->grid->CellRect(f->grid->Col(), 0);
+        const QPoint expected = f->grid->viewport()->mapTo(&f->window, QPoint(cell.left(), b.bottom() + 1 - 19));
+        QCOMPARE(f->box()->geometry(), QRect(expected, QSize(cell.width(), 19)));
+        QTest::keyClicks(f->box(), "o");
+        QCOMPARE(f->name(), QStringLiteral("Boris"));
+    }
+
+    void whichKeysOpenIt_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("latin, read-only") << true << int(Qt::Key_A) << "a" << true;
+        QTest::newRow("latin, editable") << false << int(Qt::Key_A) << "a" << false;
+        QTest::newRow("digit") << true << int(Qt::Key_5) << "5" << false;
+        QTest::newRow("cyrillic") << true << 0 << "а" << true;
+        QTest::newRow("cyrillic Ё") << true << 0 << "Ё" << false;
+        QTest::newRow("cyrillic ё") << true << 0 << "ё" << false;
+        QTest::newRow("punctuation") << true << int(Qt::Key_Comma) << "," << false;
+    }
+    void whichKeysOpenIt()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(bool, opens);
+        auto f = make(readOnly);
+        QVERIFY(f);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(f->grid, &press);
+        QCOMPARE(f->grid->SearchShown(), opens);
+    }
+
+    void ctrlFOpensInAnyGridAndEscapeReturns()
+    {
+        auto f = make(false);
+        QVERIFY(f);
+        f->table.MoveBy(1); // on anna
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f->grid->SearchShown());
+        QCOMPARE(f->box()->text(), QString());
+        QTest::keyClicks(f->box(), "pe");
+        QCOMPARE(f->name(), QStringLiteral("Petrov"));
+        QTest::keyClick(f->box(), Qt::Key_Escape);
+        QVERIFY(!f->grid->SearchShown());
+        QCOMPARE(f->name(), QStringLiteral("anna"));
+        QVERIFY(f->grid->hasFocus());
+        QVERIFY(f->grid->FSearchBookmark.isNull());
+
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(f->box(), "bo");
+        QTest::keyClick(f->box(), Qt::Key_Return);
+        QVERIFY(!f->grid->SearchShown());
+        QCOMPARE(f->name(), QStringLiteral("Boris"));
+    }
+
+    void backspaceToEmptyDoesNotMove()
+    {
+        auto f = make();
+        QVERIFY(f);
+        QTest::keyClick(f->grid, Qt::Key_B);
+        int changes = 0;
+        f->box()->OnChange = [&](TAdDBLocator*) { ++changes; };
+        f->table.First(); // moved away meanwhile
+        QTest::keyClick(f->box(), Qt::Key_Backspace);
+        QCOMPARE(f->box()->text(), QString());
+        QCOMPARE(changes, 0);
+        QCOMPARE(f->name(), QStringLiteral("Petrov"));
+    }
+
+    void integerColumnRefusesLetters()
+    {
+        auto f = make();
+        QVERIFY(f);
+        f->grid->SetSelectedIndex(1); // QTY
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(f->box(), "x7y");
+        QCOMPARE(f->box()->text(), QStringLiteral("7"));
+        QCOMPARE(f->name(), QStringLiteral("Boris"));
+        QTest::keyClick(f->box(), Qt::Key_Return);
+        f->grid->SetSelectedIndex(0);
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(f->box(), "x7y");
+        QCOMPARE(f->box()->text(), QStringLiteral("x7y"));
+    }
+
+    void dateColumnLocatesWholeDatesOnly()
+    {
+        auto f = make();
+        QVERIFY(f);
+        f->grid->SetSelectedIndex(2); // DAY
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(f->box(), "01");
+        QCOMPARE(f->name(), QStringLiteral("Petrov")); // unreadable: nothing located
+        QTest::keyClicks(f->box(), ".03.2024");
+        QCOMPARE(f->name(), QStringLiteral("anna"));
+        f->box()->setText("29.02.2024");
+        QCOMPARE(f->name(), QStringLiteral("Boris"));
+    }
+
+    void pressOnTheStripOpensUnderThatColumn()
+    {
+        auto f = make();
+        QVERIFY(f);
+        TAdDBGrid& g = *f->grid;
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, stripPoint(g, 3));
+        QVERIFY(g.SearchShown());
+        QCOMPARE(g.SelectedIndex(), 2);
+        QCOMPARE(f->box()->DataField(), QStringLiteral("DAY"));
+        QTest::keyClick(f->box(), Qt::Key_Escape);
+
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, stripPoint(g, 0)); // indicator
+        QVERIFY(!g.SearchShown());
+        QRect b;
+        g.GetBottomRect(b);
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {},
+                          QPoint(g.CellRect(2, 0).center().x(), b.top() + 5)); // footer line
+        QVERIFY(!g.SearchShown());
+    }
+
+    void hiddenStripStillSearchesWithABoxOfHeightZero()
+    {
+        auto f = make();
+        QVERIFY(f);
+        f->grid->IncSearch()->SetVisible(false);
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f->box()->isVisible());
+        QCOMPARE(f->box()->height(), 0);
+        QTest::keyClicks(f->box(), "an");
+        QCOMPARE(f->name(), QStringLiteral("anna"));
+    }
+
+    void refusingHandlerKeepsItClosed()
+    {
+        auto f = make();
+        QVERIFY(f);
+        TField* asked = nullptr;
+        f->grid->OnShowSearch = [&](QObject*, TField* field, bool& allow) {
+            asked = field;
+            allow = false;
+        };
+        QTest::keyClick(f->grid, Qt::Key_B);
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(!f->grid->SearchShown());
+        QCOMPARE(asked, f->table.FieldByName("NAME"));
+        QCOMPARE(f->name(), QStringLiteral("Petrov"));
+    }
+
+    void foundRowIsDrawnBoldInHighlightColour()
+    {
+        auto f = make();
+        QVERIFY(f);
+        TAdDBGrid& g = *f->grid;
+        const QRect cell = g.CellRect(2, 1); // QTY of the first row, not the current cell
+        auto highlightPixels = [&] {
+            const QImage img = g.viewport()->grab(cell).toImage();
+            const QColor h = g.palette().color(QPalette::Highlight);
+            int n = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    n += img.pixelColor(x, y) == h;
+            return n;
+        };
+        g.clearFocus();
+        const int before = highlightPixels();
+        QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
+        const int during = highlightPixels();
+        QVERIFY2(during > before, "the current row's text is drawn in the highlight colour");
+    }
+};
+
+QTEST_MAIN(TestIncSearch)
+#include "tst_incsearch.moc"
