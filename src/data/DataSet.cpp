@@ -921,11 +921,26 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
             wanted[i] = fields[i]->convert(v);
     }
 
+    // A text prefix of a stored field is asked of the table file, which
+    // answers without building whole values (searching a large log).
+    std::vector<int> prefixColumn(fields.size(), -1);
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if ((options & loPartialKey) && fields[i]->FieldKind() == fkData &&
+            isTextType(fields[i]->DataType()) && !wanted[i].toString().isEmpty())
+            prefixColumn[i] = m_sourceField[size_t(fields[i]->Index())];
+    }
+    const Qt::CaseSensitivity cs =
+        (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+
     for (int pos = 0; pos < int(m_view.size()); ++pos) {
         const int row = m_view[size_t(pos)];
         bool all = true;
-        for (size_t i = 0; i < fields.size() && all; ++i)
-            all = valueMatches(fields[i], ViewValueOfRow(row, fields[i]), wanted[i], options);
+        for (size_t i = 0; i < fields.size() && all; ++i) {
+            if (prefixColumn[i] >= 0)
+                all = m_table->textStartsWith(row, prefixColumn[i], wanted[i].toString(), cs);
+            else
+                all = valueMatches(fields[i], ViewValueOfRow(row, fields[i]), wanted[i], options);
+        }
         if (all) {
             moveTo(pos, true);
             m_bof = m_eof = false;

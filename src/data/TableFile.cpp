@@ -16,6 +16,13 @@ int TableFile::fieldIndex(const QString& name) const
     return -1;
 }
 
+bool TableFile::textStartsWith(int recNo, int field, const QString& prefix,
+                               Qt::CaseSensitivity cs) const
+{
+    const QVariant v = value(recNo, field);
+    return v.isValid() && v.toString().startsWith(prefix, cs);
+}
+
 namespace {
 enum class Driver { DBase, Paradox, None };
 

@@ -62,6 +62,12 @@ public:
     // Re-reads the record count (the proxy appends to its log while we read).
     virtual void refresh() = 0;
 
+    // Whether a text field's value (without its trailing blanks) begins with
+    // prefix. Searching a large table asks this of every record: drivers
+    // answer it without building the whole value where they can.
+    virtual bool textStartsWith(int recNo, int field, const QString& prefix,
+                                Qt::CaseSensitivity cs) const;
+
     // Index of a field by name, without regard to letter case; -1 if none.
     int fieldIndex(const QString& name) const;
 };

@@ -7,6 +7,7 @@
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/StaffTables.h"
+#include "grid/AdDBCtrl.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 
@@ -230,6 +231,21 @@ private slots:
             form.CheckBox4->setChecked(false);
             QVERIFY(!form.Query3->Active());
         }
+    }
+
+    void cyrillicLetterOpensTheSearchInTheLogGrid()
+    {
+        writeLog({{"http://a.ru/x", 5, "10.0.0.1", 0.0, ""}});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.AdDBGrid1->setFocus();
+        QKeyEvent press(QEvent::KeyPress, 0x6e1, Qt::NoModifier, QStringLiteral("А"));
+        QApplication::sendEvent(form.AdDBGrid1, &press);
+        QVERIFY(form.AdDBGrid1->SearchShown());
+        QVERIFY(form.AdDBGrid2->FIncEdit == nullptr); // the report grid is not concerned
     }
 
     void reportCountsMappedStaffOverTheDateRange()

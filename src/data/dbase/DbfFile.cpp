@@ -316,3 +316,22 @@ int DbfFile::decodeText(const char* p, int width, char16_t* dst) const
     m_text->decode(p, n, dst);
     return n;
 }
+
+bool DbfFile::textStartsWith(int recNo, int field, const QString& prefix,
+                             Qt::CaseSensitivity cs) const
+{
+    checkRecord(recNo);
+    checkField(field);
+    const Dbf::FieldLayout& f = layoutOf(field);
+    // Plain C fields with a prefix that ends in no blank: the first
+    // characters decide. Everything else asks the whole value.
+    const int n = int(prefix.size());
+    if (f.type != 'C' || f.nullBit >= 0 || n == 0 || n > 256 || n > f.width ||
+        prefix.back().unicode() <= 32)
+        return TableFile::textStartsWith(recNo, field, prefix, cs);
+    char16_t buffer[256];
+    const int decoded = decodeText(recordData(recNo) + f.offset, n, buffer);
+    if (decoded != n)
+        return false;
+    return QStringView(buffer, n).compare(prefix, cs) == 0;
+}

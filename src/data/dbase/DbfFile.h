@@ -88,6 +88,9 @@ public:
     // Marks the record deleted ('*' in its flag byte).
     void deleteRecord(int recNo) override;
     void refresh() override;
+    // Decodes only as many characters as the prefix has.
+    bool textStartsWith(int recNo, int field, const QString& prefix,
+                        Qt::CaseSensitivity cs) const override;
 
     // Appends many records with one write and one header update (the sample
     // log generator appends in batches). Encodes every row first; if one

@@ -276,8 +276,8 @@ std::unique_ptr<ParadoxFile> ParadoxFile::create(const QString& path,
     std::vector<PxDocument::NewField> list;
     QSet<QString> names;
     int autoIncs = 0;
-    for (const TableFieldSpec& spec : fields) {
-        const QString name = spec.name;
+    for (const TableFieldSpec& fieldSpec : fields) {
+        const QString name = fieldSpec.name;
         bool lossless = false;
         const QByteArray stored = text.encode(name, &lossless);
         if (name.trimmed().isEmpty() || name.size() > kMaxFieldNameLength || !lossless ||
@@ -289,18 +289,18 @@ std::unique_ptr<ParadoxFile> ParadoxFile::create(const QString& path,
         if (names.contains(name.toUpper()))
             refuse(QStringLiteral("поле '%1' указано дважды").arg(name));
         names.insert(name.toUpper());
-        const unsigned char type = Paradox::typeByte(spec.nativeType);
-        const bool creatable = QByteArrayLiteral("ASI+N$DT@L").contains(spec.nativeType);
+        const unsigned char type = Paradox::typeByte(fieldSpec.nativeType);
+        const bool creatable = QByteArrayLiteral("ASI+N$DT@L").contains(fieldSpec.nativeType);
         if (type == 0 || !creatable)
             refuse(QStringLiteral("поле '%1': тип '%2' не поддерживается при создании таблицы")
-                       .arg(name, QString(QLatin1Char(spec.nativeType))));
+                       .arg(name, QString(QLatin1Char(fieldSpec.nativeType))));
         int width = 0;
         if (type == Paradox::kAlpha) {
-            if (spec.width < 1 || spec.width > 255)
+            if (fieldSpec.width < 1 || fieldSpec.width > 255)
                 refuse(QStringLiteral("поле '%1': длина строки %2 вне 1..255")
                            .arg(name)
-                           .arg(spec.width));
-            width = spec.width;
+                           .arg(fieldSpec.width));
+            width = fieldSpec.width;
         } else {
             static const std::pair<unsigned char, int> sizes[] = {
                 {Paradox::kShort, 2},  {Paradox::kLong, 4},      {Paradox::kAutoInc, 4},
