@@ -12,6 +12,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/paradox/StaffTables.h"
+#include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 
@@ -30,6 +31,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     font.setPixelSize(11);
     setFont(font);
     setGeometry(208, 101, 815, 589);
+    // The grids' "Фильтр" command opens the filter dialog.
+    if (!TAdDBGrid::FilterDialogHook())
+        installFilterDialog();
 
     createDataSets();
     createMenu();
@@ -140,10 +144,15 @@ void TForm1::Button3Click()
         while (!Query1->Eof()) {
             if (site->AsString().trimmed().isEmpty()) {
                 Query1->Edit();
-                site->SetAsString(calcSite->AsString());
-                date->SetValue(calcDate->Value());
-                time->SetAsString(formatSettings().formatTime(calcTime->Value().toTime()).left(8));
-                const QString caption = formatSettings().formatDate(calcDate->Value().toDate());
+                // The derived values are read before any field is set: each
+                // change of the record computes them anew.
+                const QString newSite = calcSite->AsString();
+                const QVariant newDate = calcDate->Value();
+                const QTime newTime = calcTime->Value().toTime();
+                site->SetAsString(newSite);
+                date->SetValue(newDate);
+                time->SetAsString(formatSettings().formatTime(newTime).left(8));
+                const QString caption = formatSettings().formatDate(newDate.toDate());
                 // The label shows progress; it is repainted when its text changes.
                 if (Label4->text() != caption) {
                     Label4->setText(caption);

@@ -469,8 +469,12 @@ int TDataSet::activeRow() const
 
 QVariant TDataSet::dataValue(int row, const TField* field) const
 {
-    if (row == kBufferRow)
-        return m_buffer[size_t(field->Index())];
+    if (row == kBufferRow) {
+        const size_t i = size_t(field->Index());
+        if (m_modified[i] || m_state == dsInsert || m_editRow < 0)
+            return m_buffer[i];
+        return m_table->value(m_editRow, m_sourceField[i]);
+    }
     if (row < 0)
         return QVariant();
     return m_table->value(row, m_sourceField[size_t(field->Index())]);
@@ -622,6 +626,7 @@ void TDataSet::setFieldValue(TField* field, const QVariant& value)
     if (field->FieldKind() != fkData || field->ReadOnly())
         raise(formatMessage("Поле '%s' не может быть изменено", field->FieldName()));
     m_buffer[size_t(field->Index())] = value;
+    m_modified[size_t(field->Index())] = 1;
     m_calcValid = false;
     notifyRecordChanged(field);
 }
@@ -646,10 +651,7 @@ void TDataSet::Edit()
     }
     m_editRow = m_view[size_t(m_pos)];
     m_buffer.assign(m_fields.size(), QVariant());
-    for (TField* f : m_fields) {
-        if (f->FieldKind() == fkData)
-            m_buffer[size_t(f->Index())] = dataValue(m_editRow, f);
-    }
+    m_modified.assign(m_fields.size(), 0);
     m_state = dsEdit;
     m_calcValid = false;
     notifyStateChanged();
@@ -662,6 +664,7 @@ void TDataSet::Insert()
     if (!CanModify())
         raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
     m_buffer.assign(m_fields.size(), QVariant());
+    m_modified.assign(m_fields.size(), 0);
     m_editRow = -1;
     m_insertPos = m_view.empty() ? 0 : m_pos;
     m_state = dsInsert;
@@ -677,6 +680,7 @@ void TDataSet::Append()
     if (!CanModify())
         raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
     m_buffer.assign(m_fields.size(), QVariant());
+    m_modified.assign(m_fields.size(), 0);
     m_editRow = -1;
     m_insertPos = int(m_view.size());
     m_state = dsInsert;
@@ -702,7 +706,7 @@ void TDataSet::Post()
     if (m_state == dsEdit) {
         std::vector<std::pair<int, QVariant>> changes;
         for (TField* f : m_fields) {
-            if (f->FieldKind() != fkData)
+            if (f->FieldKind() != fkData || !m_modified[size_t(f->Index())])
                 continue;
             const QVariant& v = m_buffer[size_t(f->Index())];
             if (!sameValue(v, dataValue(m_editRow, f)))

@@ -212,8 +212,10 @@ private:
     TDataSetState m_state = dsInactive;
     qint64 m_generation = 0;
 
-    // Edit/insert buffer: values of all fields of the record being edited.
+    // Edit/insert buffer: the values set since Edit or Insert; fields not
+    // set read through to the record being edited (null while inserting).
     std::vector<QVariant> m_buffer;
+    std::vector<char> m_modified;
     int m_editRow = -1;  // record being edited
     int m_insertPos = 0; // view position of the record being inserted
 
