@@ -30,10 +30,10 @@
 #include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
-#include <map>
 #include <unordered_map>
 
 namespace {
@@ -42,11 +42,11 @@ enum Field { ID, IP_NUMBER = 4, TYPE = 6, DURATION = 9, BYTESIN, BYTESOUT, DATE,
 
 std::vector<TableFieldSpec> historyLayout()
 {
-    return {{"ID", 'B', 8, 0},         {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
+    return {{"ID", 'B', 8, 0},          {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
             {"WGUSERNAME", 'C', 20, 0}, {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
-            {"TYPE", 'N', 4, 0},       {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
-            {"DURATION", 'B', 8, 0},   {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
-            {"DATE", 'D', 8, 0},       {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0}};
+            {"TYPE", 'N', 4, 0},        {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
+            {"DURATION", 'B', 8, 0},    {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
+            {"DATE", 'D', 8, 0},        {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0}};
 }
 
 const QDate kFirstDay(2026, 10, 1);
@@ -59,8 +59,9 @@ void generate(const QString& logDir, const QString& workDir, int records)
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     auto users = createTableFile(QDir(workDir).filePath("users.db"),
                                  {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
-    auto ipMap = createTableFile(QDir(workDir).filePath("ip.db"),
-                                 {{"Code", '+', 4, 0}, {"IP", 'A', 15, 0}, {"UserCode", 'I', 4, 0}});
+    auto ipMap =
+        createTableFile(QDir(workDir).filePath("ip.db"),
+                        {{"Code", '+', 4, 0}, {"IP", 'A', 15, 0}, {"UserCode", 'I', 4, 0}});
     const QStringList surnames = {"Иванов", "Петров", "Сидоров", "Кузнецов", "Смирнов", "Попов"};
     QStringList ips;
     for (int i = 0; i < kStations; ++i) {
@@ -71,8 +72,8 @@ void generate(const QString& logDir, const QString& workDir, int records)
             {QVariant(), surnames[i % surnames.size()] + QStringLiteral(" %1").arg(i)});
         ipMap->appendRecord({QVariant(), ips.back(), users->value(row, 0)});
     }
-    const QStringList hosts = {"www.yandex.ru", "mail.ru",        "www.rambler.ru",
-                               "news.example.com", "ftp.kernel.org", "update.microsoft.com",
+    const QStringList hosts = {"www.yandex.ru",     "mail.ru",         "www.rambler.ru",
+                               "news.example.com",  "ftp.kernel.org",  "update.microsoft.com",
                                "www.consultant.ru", "pop.mail.ru:110", "login.icq.com:5190"};
     auto log = DbfFile::create(QDir(logDir).filePath("history.dbf"), historyLayout(), 1251);
     std::vector<std::vector<QVariant>> rows;
@@ -80,17 +81,16 @@ void generate(const QString& logDir, const QString& workDir, int records)
         const int roll = pick(100);
         const int type = roll < 20 ? 4 : roll < 75 ? 5 : roll < 90 ? 14 : 1;
         const QString& host = hosts[pick(int(hosts.size()))];
-        const QString site = type == 4   ? "Map://" + host
-                             : type == 5 ? "http://" + host
+        const QString site = type == 4    ? "Map://" + host
+                             : type == 5  ? "http://" + host
                              : type == 14 ? "Socks://" + host
                                           : QString();
         const int station = pick(kStations);
         const QDate day = kFirstDay.addDays(qint64(r) * kDays / records);
-        rows.push_back({double(r + 1), QStringLiteral("PC-%1").arg(station), "user", QString(),
-                        ips[station], "WWW Proxy", type,
-                        QStringLiteral("GET http://%1/%2.html").arg(host).arg(r), double(r),
-                        double(pick(600)), double(pick(2000000)), double(pick(20000)), day,
-                        "12:00:00", site});
+        rows.push_back(
+            {double(r + 1), QStringLiteral("PC-%1").arg(station), "user", QString(), ips[station],
+             "WWW Proxy", type, QStringLiteral("GET http://%1/%2.html").arg(host).arg(r), double(r),
+             double(pick(600)), double(pick(2000000)), double(pick(20000)), day, "12:00:00", site});
         if (rows.size() == 20000 || r == records - 1) {
             log->appendRecords(rows);
             rows.clear();
@@ -211,8 +211,9 @@ QString reportSql(const QString& logDir, const QDate& d1, const QDate& d2)
     return "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
            "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as Times from "
            "ip.db b, \"" +
-           logDir + "history.dbf\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-                    "a.\"Date\">='" +
+           logDir +
+           "history.dbf\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+           "a.\"Date\">='" +
            fs.formatDate(d1) + "' and a.\"Date\"<='" + fs.formatDate(d2) +
            "' group by Site, Name order by TimeAll";
 }

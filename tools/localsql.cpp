@@ -1,9 +1,10 @@
 // localsql DIR "STATEMENT": runs one local SQL statement with DIR as the
 // database directory and prints the result as tab-separated text.
 
+#include "data/sql/LocalSql.h"
+
 #include "TsvWriter.h"
 #include "data/DatabaseError.h"
-#include "data/sql/LocalSql.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

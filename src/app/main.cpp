@@ -1,6 +1,8 @@
 // trafficacct: accounts the Internet traffic the staff send through the
 // office's proxy server. Takes no arguments.
 #include "app/Unit1.h"
+#include "filterdialog/FilterDlg.h"
+#include "gridsetup/SetupGrd.h"
 
 #include <QApplication>
 
@@ -12,6 +14,8 @@ int main(int argc, char* argv[])
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("DejaVu Sans")});
+    installFilterDialog();
+    installGridSetup();
     TForm1 form;
     form.show();
     return app.exec();

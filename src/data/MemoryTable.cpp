@@ -18,8 +18,8 @@ void MemoryTable::appendRow(std::vector<QVariant> values, bool deleted)
 const MemoryTable::Row& MemoryTable::row(int recNo) const
 {
     if (recNo < 0 || recNo >= int(m_rows.size())) {
-        throw EDatabaseError(formatMessage("%s: нет записи с номером %s", m_name,
-                                           QString::number(recNo)));
+        throw EDatabaseError(
+            formatMessage("%s: нет записи с номером %s", m_name, QString::number(recNo)));
     }
     return m_rows[size_t(recNo)];
 }
@@ -41,9 +41,9 @@ QVariant MemoryTable::value(int recNo, int field) const
 
 void MemoryTable::refuseWrite() const
 {
-    throw EDatabaseError(formatMessage(
-        "%s: результат запроса доступен только для чтения",
-        m_name.isEmpty() ? QStringLiteral("Таблица в памяти") : m_name));
+    throw EDatabaseError(
+        formatMessage("%s: результат запроса доступен только для чтения",
+                      m_name.isEmpty() ? QStringLiteral("Таблица в памяти") : m_name));
 }
 
 void MemoryTable::writeRecord(int, const std::vector<std::pair<int, QVariant>>&)

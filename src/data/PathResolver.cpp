@@ -9,7 +9,8 @@ namespace {
 // The entry of `dir` named `name`, exactly or else without regard to case.
 QString matchEntry(const QString& dir, const QString& name)
 {
-    const QString exact = dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
+    const QString exact =
+        dir.endsWith(QLatin1Char('/')) ? dir + name : dir + QLatin1Char('/') + name;
     if (QFileInfo::exists(exact))
         return exact;
     const QStringList entries = QDir(dir).entryList(
@@ -36,7 +37,7 @@ QString rootOf(const QString& text, int* length)
         const int end = share < 0 ? -1 : text.indexOf(QLatin1Char('/'), share + 1);
         *length = end < 0 ? int(text.size()) : end + 1;
         return text.left(*length).endsWith(QLatin1Char('/')) ? text.left(*length)
-                                                              : text.left(*length) + '/';
+                                                             : text.left(*length) + '/';
     }
     if (text.startsWith(QLatin1Char('/'))) {
         *length = 1;

@@ -1,5 +1,8 @@
 #include "grid/_Grid.h"
 
+#include "controls/FormPlacement.h"
+#include "controls/SettingsFile.h"
+
 #include <QMenu>
 
 std::function<void(TAdDBGrid*)>& TAdDBGrid::SetupHook()
@@ -63,17 +66,23 @@ void TAdDBGrid::MenuSetupClick()
         SetupHook()(this);
 }
 
+// The default snapshot is read and written on a settings object of its own,
+// outside the store's passes; the object closes when the command ends.
 void TAdDBGrid::MenuRestoreClick()
 {
     // Layouts are kept only for a grid linked to a settings store.
-    if (!FIniAdStorage)
+    if (!IniAdStorage())
         return;
+    const std::unique_ptr<SettingsFile> settings = IniAdStorage()->openSettings();
+    LoadLayout(*settings, DefaultLayoutSection());
 }
 
 void TAdDBGrid::MenuDefaultClick()
 {
-    if (!FIniAdStorage)
+    if (!IniAdStorage())
         return;
+    const std::unique_ptr<SettingsFile> settings = IniAdStorage()->openSettings();
+    SaveLayout(*settings, DefaultLayoutSection());
 }
 
 void TAdDBGrid::MenuTitlesClick()

@@ -1,5 +1,6 @@
 #include "grid/_Grid.h"
 
+#include "controls/StorageLink.h"
 #include "grid/AdDBCtrl.h"
 #include "grid/GridText.h"
 
@@ -24,8 +25,11 @@ int shortCutOf(int key, Qt::KeyboardModifiers shift)
 TAdDBGrid::TAdDBGrid(QWidget* parent) : TRxDBGrid(parent)
 {
     FIncSearch = std::make_unique<TIncSearch>(this);
+    FIniLink = std::make_unique<StorageLink>();
     FMenu = new QMenu(this);
     BuildCornerMenu();
+    FIniLink->onSave = [this] { IniSave(); };
+    FIniLink->onLoad = [this] { IniLoad(); };
     FTitlesFont = TitleFont();
     FFooters = std::make_unique<TAdGridFooters>(this);
     UpdateTitleDownArray();
@@ -35,11 +39,6 @@ TAdDBGrid::~TAdDBGrid()
 {
     FOnSetupColEnter = nullptr;
     FOnSetupKeyDown = nullptr;
-}
-
-void TAdDBGrid::SetIniAdStorage(TFormPlacement* storage)
-{
-    FIniAdStorage = storage;
 }
 
 void TAdDBGrid::SetDrawingEllipse(bool on)

@@ -6,6 +6,7 @@
 #include "grid/IncSearch.h"
 
 #include <QKeySequence>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,6 +16,8 @@ class QAction;
 class TAdIncEdit;
 class TAdGridSetupForm;
 class TFormPlacement;
+class SettingsFile;
+class StorageLink;
 
 enum TTitleBtnStyle { tbDefault, tbFix };
 
@@ -41,7 +44,9 @@ public:
     ~TAdDBGrid() override;
 
     // --- published properties ---------------------------------------------
-    TFormPlacement* IniAdStorage() const { return FIniAdStorage; }
+    // The settings store the column layout is kept in, or null; a store that
+    // is destroyed leaves null here.
+    TFormPlacement* IniAdStorage() const;
     void SetIniAdStorage(TFormPlacement* storage);
     // The shortcut that opens the search: Ctrl+F (16454) by default.
     int ClickKey() const { return FClickKey; }
@@ -112,6 +117,24 @@ public:
     void EndIncSearch(bool escape);
     bool SearchShown() const;
 
+    // --- layout persistence (GridLayout.cpp) ---------------------------------
+    // Sections of the working layout and of the default snapshot:
+    // [IniSection\]<form class><grid name>[\<dataset name>\AdColumns|Default].
+    QString ColumnsLayoutSection() const;
+    QString DefaultLayoutSection() const;
+    // One record per column, named by its field name; an empty section name
+    // means ColumnsLayoutSection(). Errors of the store throw.
+    void SaveLayout(SettingsFile& settings, const QString& section = QString());
+    // Replaces the columns with the stored ones, if any are stored. A record
+    // whose position is past the records read throws std::out_of_range after
+    // the records before it have been applied.
+    void LoadLayout(SettingsFile& settings, const QString& section = QString());
+    // The largest of floor and every column's cell-font size.
+    int MaxColumnFontSize(int floor) const;
+    // The answers to the store's save and restore passes.
+    void IniSave();
+    void IniLoad();
+
     // --- command menu --------------------------------------------------------
     QMenu* Menu() const { return FMenu; }
     void MenuSetupClick();
@@ -161,11 +184,16 @@ private:
     void drawSearchRow(QPainter& p, const QRect& rect, TColumn* column, TGridDrawState state);
     void footersChanged(TAdSFooter* item);
     QRect cornerRect() const;
+    QString layoutSection(const QString& tail) const;
     bool inCorner(int x, int y) const;
     // Runs a painting step on the current paint event's painter, or asks for one.
     template <class F> void onCanvas(const QRect& area, F&& paint);
 
-    TFormPlacement* FIniAdStorage = nullptr;
+    std::unique_ptr<StorageLink> FIniLink;
+    // The class of the form holding the grid, as last seen alive: a save
+    // pass may run while the form is being destroyed.
+    mutable QPointer<QWidget> m_layoutForm;
+    mutable QString m_layoutFormClass;
     int FClickKey = 16454;
     bool FDrawingEllipse = true;
     TFont FTitlesFont;

@@ -19,7 +19,17 @@ class TestLocalSql : public QObject
     Q_OBJECT
 
 private:
-    enum HistoryField { ID, COMPNAME, IP_NUMBER = 4, TYPE = 6, DESC, BYTESIN = 10, BYTESOUT, DATE, SITE = 14 };
+    enum HistoryField {
+        ID,
+        COMPNAME,
+        IP_NUMBER = 4,
+        TYPE = 6,
+        DESC,
+        BYTESIN = 10,
+        BYTESOUT,
+        DATE,
+        SITE = 14
+    };
 
     // One log record as the fixture writes it.
     struct LogRecord
@@ -56,23 +66,28 @@ private:
     static std::vector<TableFieldSpec> historyLayout()
     {
         return {
-            {"ID", 'B', 8, 0},         {"COMPNAME", 'C', 20, 0}, {"USERNAME", 'C', 20, 0},
+            {"ID", 'B', 8, 0},          {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
             {"WGUSERNAME", 'C', 20, 0}, {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
-            {"TYPE", 'N', 4, 0},       {"DESC", 'C', 100, 0},    {"STARTTIME", 'B', 8, 0},
-            {"DURATION", 'B', 8, 0},   {"BYTESIN", 'B', 8, 0},   {"BYTESOUT", 'B', 8, 0},
-            {"DATE", 'D', 8, 0},       {"TIME", 'C', 8, 0},      {"SITE", 'C', 40, 0},
+            {"TYPE", 'N', 4, 0},        {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
+            {"DURATION", 'B', 8, 0},    {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
+            {"DATE", 'D', 8, 0},        {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0},
         };
     }
 
     void writeHistory()
     {
-        const QStringList ips = {"192.168.1.10", "192.168.1.11", "192.168.1.12", "192.168.1.13",
-                                 "10.0.0.1",     "192.168.001.010", ""};
+        const QStringList ips = {"192.168.1.10",
+                                 "192.168.1.11",
+                                 "192.168.1.12",
+                                 "192.168.1.13",
+                                 "10.0.0.1",
+                                 "192.168.001.010",
+                                 ""};
         const QStringList sites = {"http://www.ru", "Map://pop.mail.ru:110", "", "Socks://irc.ru",
                                    "http://пример.рф"};
         const int types[] = {4, 5, 14, 1, 2};
-        const QDate dates[] = {m_d1.addDays(-1), m_d1, m_d1.addDays(1), m_d2, m_d2.addDays(1),
-                               QDate()};
+        const QDate dates[] = {m_d1.addDays(-1), m_d1,   m_d1.addDays(1), m_d2,
+                               m_d2.addDays(1),  QDate()};
         std::mt19937 rng(7);
         auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
         const int count = 600;
@@ -265,9 +280,10 @@ private slots:
         // Field types and sizes of the report row.
         const auto& f = result.table->fields();
         QCOMPARE(int(f.size()), 7);
-        const TFieldType types[] = {ftString, ftString, ftFloat, ftFloat,
+        const TFieldType types[] = {ftString, ftString, ftFloat,  ftFloat,
                                     ftFloat,  ftFloat,  ftInteger};
-        const char* names[] = {"SITE", "NAME", "BYTESIN", "BYTESOUT", "BYTESALL", "TIMEALL", "TIMES"};
+        const char* names[] = {"SITE",     "NAME",    "BYTESIN", "BYTESOUT",
+                               "BYTESALL", "TIMEALL", "TIMES"};
         for (int i = 0; i < 7; ++i) {
             QCOMPARE(f[size_t(i)].name.toUpper(), QString(names[i]));
             QCOMPARE(fieldTypeName(f[size_t(i)].type), fieldTypeName(types[i]));
@@ -309,12 +325,18 @@ private slots:
         const QString base = "select * from history.dbf where (Type=4 or Type=5 or Type=14)";
         const QString upper = base.toUpper() + '\n';
         QTest::newRow("as written") << base << "";
-        QTest::newRow("by ip") << upper + " ORDER BY IP_NUMBER,ID" << "ip,id";
-        QTest::newRow("by id") << upper + "  ORDER BY ID" << "id";
-        QTest::newRow("clause removed") << upper + "  " << "";
-        QTest::newRow("descending ip") << upper + " ORDER BY IP_NUMBER DESC,ID" << "ip desc,id";
-        QTest::newRow("trailing semicolon") << base + ";" << "";
-        QTest::newRow("in list") << "select * from history.dbf where type in (14, 5, 4)" << "";
+        QTest::newRow("by ip") << upper + " ORDER BY IP_NUMBER,ID"
+                               << "ip,id";
+        QTest::newRow("by id") << upper + "  ORDER BY ID"
+                               << "id";
+        QTest::newRow("clause removed") << upper + "  "
+                                        << "";
+        QTest::newRow("descending ip") << upper + " ORDER BY IP_NUMBER DESC,ID"
+                                       << "ip desc,id";
+        QTest::newRow("trailing semicolon") << base + ";"
+                                            << "";
+        QTest::newRow("in list") << "select * from history.dbf where type in (14, 5, 4)"
+                                 << "";
     }
     void logQuery()
     {
@@ -402,7 +424,8 @@ private slots:
         std::vector<int> expected;
         for (size_t i = 0; i < m_log.size(); ++i) {
             const LogRecord& r = m_log[i];
-            if (!r.deleted && r.date.isValid() && r.date >= from && r.date <= to && r.date != except)
+            if (!r.deleted && r.date.isValid() && r.date >= from && r.date <= to &&
+                r.date != except)
                 expected.push_back(int(i));
         }
         QCOMPARE(result.rows, expected);
@@ -427,13 +450,14 @@ private slots:
         us.dateSeparator = '/';
         setFormatSettings(us);
         const auto restore = qScopeGuard([] { setFormatSettings(russianFormatSettings()); });
-        const LocalSqlResult a = run(m_logDir, "select count(*) from history.dbf where Date = '06/29/1999'");
+        const LocalSqlResult a =
+            run(m_logDir, "select count(*) from history.dbf where Date = '06/29/1999'");
         int expected = 0;
         for (const LogRecord& r : m_log)
             expected += !r.deleted && r.date == m_d1 ? 1 : 0;
         QCOMPARE(a.table->value(0, 0).toInt(), expected);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                                 run(m_logDir, "select * from history.dbf where Date = '29.06.1999'"));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError, run(m_logDir, "select * from history.dbf where Date = '29.06.1999'"));
     }
 
     void badDateLiteral_data()
@@ -462,7 +486,7 @@ private slots:
                           "from history.dbf group by Type order by Type");
         const auto& f = r.table->fields();
         const std::pair<const char*, TFieldType> expected[] = {
-            {"TYPE", ftSmallint}, {"n", ftInteger},    {"s", ftFloat},   {"last", ftDate},
+            {"TYPE", ftSmallint},    {"n", ftInteger},  {"s", ftFloat},    {"last", ftDate},
             {"firstSite", ftString}, {"t1", ftInteger}, {"lit", ftString}, {"av", ftFloat}};
         QCOMPARE(int(f.size()), 8);
         for (size_t i = 0; i < f.size(); ++i) {
@@ -507,25 +531,38 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("mentions");
-        QTest::newRow("two statements") << "select * from history.dbf; select 1" << "оператор";
-        QTest::newRow("select then attach")
-            << "select 1; attach database 'x.db' as x" << "оператор";
-        QTest::newRow("attach") << "attach database 'x.db' as x" << "SELECT";
-        QTest::newRow("pragma") << "pragma table_info(x)" << "SELECT";
-        QTest::newRow("delete") << "delete from history.dbf" << "SELECT";
-        QTest::newRow("missing table") << "select * from nothere.dbf" << "nothere.dbf";
-        QTest::newRow("missing folder")
-            << "select * from \"nosuchdir\\history.dbf\"" << "nosuchdir";
-        QTest::newRow("order by desc") << "SELECT * FROM HISTORY.DBF ORDER BY DESC" << "DESC";
-        QTest::newRow("unknown column") << "select Foo from history.dbf" << "Foo";
-        QTest::newRow("unknown column in order")
-            << "select * from history.dbf order by Bar" << "Bar";
-        QTest::newRow("engine table") << "select * from sqlite_master" << "sqlite_master";
-        QTest::newRow("table function") << "select * from pragma_table_info('x')" << "pragma_table_info";
-        QTest::newRow("extension") << "select load_extension('x')" << "load_extension";
-        QTest::newRow("incomplete") << "select * from history.dbf where" << "incomplete";
-        QTest::newRow("syntax") << "select * from history.dbf where Type = = 4" << "syntax";
-        QTest::newRow("unclosed string") << "select * from history.dbf where Site = 'x" << "x";
+        QTest::newRow("two statements") << "select * from history.dbf; select 1"
+                                        << "оператор";
+        QTest::newRow("select then attach") << "select 1; attach database 'x.db' as x"
+                                            << "оператор";
+        QTest::newRow("attach") << "attach database 'x.db' as x"
+                                << "SELECT";
+        QTest::newRow("pragma") << "pragma table_info(x)"
+                                << "SELECT";
+        QTest::newRow("delete") << "delete from history.dbf"
+                                << "SELECT";
+        QTest::newRow("missing table") << "select * from nothere.dbf"
+                                       << "nothere.dbf";
+        QTest::newRow("missing folder") << "select * from \"nosuchdir\\history.dbf\""
+                                        << "nosuchdir";
+        QTest::newRow("order by desc") << "SELECT * FROM HISTORY.DBF ORDER BY DESC"
+                                       << "DESC";
+        QTest::newRow("unknown column") << "select Foo from history.dbf"
+                                        << "Foo";
+        QTest::newRow("unknown column in order") << "select * from history.dbf order by Bar"
+                                                 << "Bar";
+        QTest::newRow("engine table") << "select * from sqlite_master"
+                                      << "sqlite_master";
+        QTest::newRow("table function") << "select * from pragma_table_info('x')"
+                                        << "pragma_table_info";
+        QTest::newRow("extension") << "select load_extension('x')"
+                                   << "load_extension";
+        QTest::newRow("incomplete") << "select * from history.dbf where"
+                                    << "incomplete";
+        QTest::newRow("syntax") << "select * from history.dbf where Type = = 4"
+                                << "syntax";
+        QTest::newRow("unclosed string") << "select * from history.dbf where Site = 'x"
+                                         << "x";
     }
     void refused()
     {
@@ -547,7 +584,8 @@ private slots:
         QTest::newRow("upper case name") << m_logDir << "HISTORY.DBF h";
         QTest::newRow("quoted relative path") << m_workDir << "\"../log/History.dbf\" as x";
         QTest::newRow("backslashes") << m_workDir << "\"..\\LOG\\history.dbf\"";
-        QTest::newRow("full path, upper case") << m_workDir << "\"" + historyPath().toUpper() + "\" A";
+        QTest::newRow("full path, upper case")
+            << m_workDir << "\"" + historyPath().toUpper() + "\" A";
     }
     void tablesByPathAndAlias()
     {

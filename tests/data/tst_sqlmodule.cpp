@@ -23,8 +23,9 @@ private:
     enum Column { I, R, T, D, B, S };
 
     QTemporaryDir m_dir;
-    std::shared_ptr<MemoryTable> m_table;
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> m_native{nullptr, sqlite3_close};
+    std::shared_ptr<MemoryTable> m_table; // m.db, the larger table
+    std::shared_ptr<MemoryTable> m_small; // k.db
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> m_native{nullptr, sqlite3_close_v2};
 
     static QVariant pickOf(std::mt19937& rng, const QVariantList& values)
     {
@@ -34,7 +35,8 @@ private:
     void exec(const QString& sql)
     {
         char* err = nullptr;
-        const int rc = sqlite3_exec(m_native.get(), sql.toUtf8().constData(), nullptr, nullptr, &err);
+        const int rc =
+            sqlite3_exec(m_native.get(), sql.toUtf8().constData(), nullptr, nullptr, &err);
         const QString message = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
         QVERIFY2(rc == SQLITE_OK, qPrintable(message + ": " + sql));
@@ -56,6 +58,45 @@ private:
         default:
             return v.toString();
         }
+    }
+
+    // Rows of a native statement: each row's values as text joined by '|'.
+    QStringList nativeText(const QString& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_native.get(), sql.toUtf8().constData(), -1, &stmt, nullptr) !=
+            SQLITE_OK) {
+            qWarning() << sqlite3_errmsg(m_native.get()) << sql;
+            return {"error"};
+        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const int type = sqlite3_column_type(stmt, c);
+                row << (type == SQLITE_NULL ? QString("NULL")
+                        : type == SQLITE_FLOAT
+                            ? QString::number(sqlite3_column_double(stmt, c), 'g', 12)
+                            : QString::fromUtf8(
+                                  reinterpret_cast<const char*>(sqlite3_column_text(stmt, c))));
+            }
+            out << row.join('|');
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    }
+
+    static QString textOf(const QVariant& v)
+    {
+        if (!v.isValid())
+            return "NULL";
+        if (v.typeId() == QMetaType::Double)
+            return QString::number(v.toDouble(), 'g', 12);
+        if (v.typeId() == QMetaType::QDate)
+            return QString::number(v.toDate().toJulianDay());
+        if (v.typeId() == QMetaType::Bool)
+            return v.toBool() ? "1" : "0";
+        return v.toString();
     }
 
     // Rows of a native statement: each row's values joined by '|'.
@@ -81,12 +122,17 @@ private:
     LocalSqlResult ours(const QString& sql)
     {
         const QString placeholder = QFileInfo(m_dir.filePath("m.db")).canonicalFilePath();
+        const QString small = QFileInfo(m_dir.filePath("k.db")).canonicalFilePath();
         auto table = m_table;
+        auto smallTable = m_small;
         return runLocalSql(m_dir.path(), sql, false,
-                           [table, placeholder](const QString& path, bool) {
-                               return QFileInfo(path).canonicalFilePath() == placeholder
-                                          ? std::shared_ptr<TableFile>(table)
-                                          : std::shared_ptr<TableFile>();
+                           [=](const QString& path, bool) -> std::shared_ptr<TableFile> {
+                               const QString p = QFileInfo(path).canonicalFilePath();
+                               if (p == placeholder)
+                                   return table;
+                               if (p == small)
+                                   return smallTable;
+                               return nullptr;
                            });
     }
 
@@ -95,17 +141,18 @@ private slots:
     {
         setFormatSettings(russianFormatSettings());
         QVERIFY(m_dir.isValid());
-        QFile placeholder(m_dir.filePath("m.db"));
-        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        for (const char* name : {"m.db", "k.db"}) {
+            QFile placeholder(m_dir.filePath(name));
+            QVERIFY(placeholder.open(QIODevice::WriteOnly));
+        }
 
-        m_table = std::make_shared<MemoryTable>(
-            std::vector<TableFieldDef>{{"I", ftInteger, 0},
-                                       {"R", ftFloat, 0},
-                                       {"T", ftString, 10},
-                                       {"D", ftDate, 0},
-                                       {"B", ftBoolean, 0},
-                                       {"S", ftSmallint, 0}},
-            "m.db");
+        m_table = std::make_shared<MemoryTable>(std::vector<TableFieldDef>{{"I", ftInteger, 0},
+                                                                           {"R", ftFloat, 0},
+                                                                           {"T", ftString, 10},
+                                                                           {"D", ftDate, 0},
+                                                                           {"B", ftBoolean, 0},
+                                                                           {"S", ftSmallint, 0}},
+                                                "m.db");
         sqlite3* db = nullptr;
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         m_native.reset(db);
@@ -114,8 +161,8 @@ private slots:
         std::mt19937 rng(11);
         const QVariantList ints = {1, 2, 3, 3, 5, 10, -4, QVariant()};
         const QVariantList reals = {1.5, 2.0, 10.0, -1.0, 3.0, QVariant()};
-        const QVariantList texts = {"10", "10.0", " 10", "3", "a", "b", "б", "abc", "", "Z",
-                                    "ёж", QVariant()};
+        const QVariantList texts = {"10", "10.0", " 10", "3", "a",  "b",
+                                    "б",  "abc",  "",    "Z", "ёж", QVariant()};
         const QVariantList dates = {QDate(1999, 6, 28), QDate(1999, 6, 29), QDate(1999, 7, 2),
                                     QVariant()};
         const QVariantList bools = {true, false, QVariant()};
@@ -134,6 +181,18 @@ private slots:
                          .arg(values.join(", ")));
             }
             m_table->appendRow(row, deleted);
+        }
+
+        // A small table joined by S: 5 twice (fan-out), one S nobody has, a NULL name.
+        m_small = std::make_shared<MemoryTable>(
+            std::vector<TableFieldDef>{{"S", ftSmallint, 0}, {"N", ftString, 10}}, "k.db");
+        exec("CREATE TABLE k(S INTEGER, N TEXT)");
+        const std::pair<QVariant, QVariant> small[] = {{4, "four"},      {5, "five"},
+                                                       {14, "fourteen"}, {5, "пять"},
+                                                       {99, QVariant()}, {1, QVariant()}};
+        for (const auto& [sv, nv] : small) {
+            m_small->appendRow({sv, nv});
+            exec(QString("INSERT INTO k VALUES(%1, %2)").arg(literal(sv), literal(nv)));
         }
     }
 
@@ -177,8 +236,7 @@ private slots:
             "I = 3 and T = 'a'",
             "S = 4 or T = 'a'",
         };
-        const char* orders[] = {"", "T", "R desc", "D, I desc", "B, T desc", "rowid desc",
-                                "I, R"};
+        const char* orders[] = {"", "T", "R desc", "D, I desc", "B, T desc", "rowid desc", "I, R"};
         for (const char* c : conditions)
             QTest::newRow(c) << QString(c) << QString();
         for (const char* o : orders)
@@ -205,16 +263,24 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("where");
-        QTest::newRow("text = integer") << "m.db x, m.db y" << "x.T = y.I";
-        QTest::newRow("integer = text") << "m.db x, m.db y" << "y.I = x.T";
-        QTest::newRow("text = integer, text outer") << "m.db x cross join m.db y" << "y.T = x.I";
-        QTest::newRow("integer = text, integer outer") << "m.db x cross join m.db y" << "x.T = y.I";
-        QTest::newRow("text = text") << "m.db x, m.db y" << "x.T = y.T and x.S = 4";
-        QTest::newRow("real = integer") << "m.db x, m.db y" << "x.R = y.I";
-        QTest::newRow("range") << "m.db x, m.db y" << "x.I < y.R and y.S = 14 and x.S = 4";
+        QTest::newRow("text = integer") << "m.db x, m.db y"
+                                        << "x.T = y.I";
+        QTest::newRow("integer = text") << "m.db x, m.db y"
+                                        << "y.I = x.T";
+        QTest::newRow("text = integer, text outer") << "m.db x cross join m.db y"
+                                                    << "y.T = x.I";
+        QTest::newRow("integer = text, integer outer") << "m.db x cross join m.db y"
+                                                       << "x.T = y.I";
+        QTest::newRow("text = text") << "m.db x, m.db y"
+                                     << "x.T = y.T and x.S = 4";
+        QTest::newRow("real = integer") << "m.db x, m.db y"
+                                        << "x.R = y.I";
+        QTest::newRow("range") << "m.db x, m.db y"
+                               << "x.I < y.R and y.S = 14 and x.S = 4";
         QTest::newRow("text range from other") << "m.db x cross join m.db y"
                                                << "y.T > x.T and x.S = 1";
-        QTest::newRow("in subquery") << "m.db x" << "x.I in (select T from m.db where S = 5)";
+        QTest::newRow("in subquery") << "m.db x"
+                                     << "x.I in (select T from m.db where S = 5)";
     }
     void join()
     {
@@ -222,9 +288,8 @@ private slots:
         QFETCH(QString, where);
         const bool single = !from.contains(',') && !from.contains("join");
         const QString select = single ? "select x.rowid as a, 0 as b from "
-                                       : "select x.rowid as a, y.rowid as b from ";
-        const LocalSqlResult result =
-            ours(select + from + " where " + where + " order by 1, 2");
+                                      : "select x.rowid as a, y.rowid as b from ";
+        const LocalSqlResult result = ours(select + from + " where " + where + " order by 1, 2");
         QStringList mine;
         for (int rec : result.rows) {
             mine << result.table->value(rec, 0).toString() + "|" +
@@ -237,10 +302,81 @@ private slots:
         QVERIFY(!native.isEmpty());
     }
 
+    // Grouped joins: the larger table is grouped before the join; the answer
+    // must be SQLite's.
+    void groupedJoin_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("sums and counts")
+            << "select x.T, y.N, sum(x.R) as s, count(*) as c, count(x.I) as ci, total(x.I) as tt "
+               "from m.db x, k.db y where x.S = y.S group by x.T, y.N order by 1, 2";
+        QTest::newRow("extremes")
+            << "select y.N, min(x.I) as mi, max(x.T) as ma, min(x.R) as mr from k.db y, m.db x "
+               "where x.S = y.S group by y.N order by 1";
+        QTest::newRow("conditions on the larger table")
+            << "select y.N, sum(x.I) as s from m.db x, k.db y where x.S = y.S and x.I > 1 and "
+               "x.D between 2451359 and 2451362 and x.T <> 'a' group by y.N order by 1";
+        QTest::newRow("expression of aggregates")
+            << "select y.N, sum(x.I) * 2 + count(*) as e, sum(x.R + x.I) as sr from m.db x, k.db y "
+               "where y.S = x.S group by y.N order by 1";
+        QTest::newRow("unaliased aggregates")
+            << "select y.N, sum(x.R), count(*) from m.db x, k.db y where x.S = y.S group by y.N "
+               "order by 1";
+        QTest::newRow("column expression")
+            << "select x.T || '/' || y.N as tn, count(*) as c from m.db x, k.db y "
+               "where x.S = y.S group by x.T || '/' || y.N order by 1";
+        QTest::newRow("key by boolean and date")
+            << "select x.B, x.D, y.N, count(*) as c from m.db x, k.db y where x.S = y.S "
+               "group by x.B, x.D, y.N order by 1, 2, 3";
+        QTest::newRow("order by aggregate alias")
+            << "select y.N, sum(x.R) as s from m.db x, k.db y where x.S = y.S group by y.N "
+               "order by s, 1";
+        QTest::newRow("scalar max beside aggregates")
+            << "select y.N, max(y.S, 10) as m, count(*) as c from m.db x, k.db y "
+               "where x.S = y.S group by y.N order by 1";
+        QTest::newRow("not grouped first: avg")
+            << "select y.N, avg(x.R) as a from m.db x, k.db y where x.S = y.S group by y.N "
+               "order by 1";
+        QTest::newRow("not grouped first: having")
+            << "select y.N, count(*) as c from m.db x, k.db y where x.S = y.S group by y.N "
+               "having count(*) > 3 order by 1";
+        QTest::newRow("or across tables")
+            << "select y.N, count(*) as c from m.db x, k.db y where x.S = y.S or x.I = y.S "
+               "group by y.N order by 1";
+    }
+    void groupedJoin()
+    {
+        QFETCH(QString, sql);
+        const LocalSqlResult result = ours(sql);
+        QStringList mine;
+        for (int rec : result.rows) {
+            QStringList row;
+            for (int c = 0; c < int(result.table->fields().size()); ++c)
+                row << textOf(result.table->value(rec, c));
+            mine << row.join('|');
+        }
+        QString nativeSql = sql;
+        nativeSql.replace("m.db", "n").replace("k.db", "k");
+        const QStringList native = nativeText(nativeSql);
+        QCOMPARE(mine, native);
+        QVERIFY(!native.isEmpty());
+
+        // Names as SQLite gives them.
+        sqlite3_stmt* raw = nullptr;
+        QCOMPARE(
+            sqlite3_prepare_v2(m_native.get(), nativeSql.toUtf8().constData(), -1, &raw, nullptr),
+            SQLITE_OK);
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw,
+                                                                              sqlite3_finalize);
+        for (int c = 0; c < sqlite3_column_count(raw); ++c)
+            QCOMPARE(result.table->fields()[size_t(c)].name,
+                     QString::fromUtf8(sqlite3_column_name(raw, c)));
+    }
+
     void openerErrorsAreReported()
     {
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ours("select * from m.db, \"" +
-                                                      m_dir.filePath("m.db") + "x\""));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 ours("select * from m.db, \"" + m_dir.filePath("m.db") + "x\""));
     }
 };
 

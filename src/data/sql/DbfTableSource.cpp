@@ -33,7 +33,7 @@ DbfTableSource::DbfTableSource(std::shared_ptr<TableFile> table, const DbfFile& 
         case 'N':
         case 'F':
             a.decoder = def.type == ftSmallint || def.type == ftInteger ? Decoder::Integer
-                                                                       : Decoder::Number;
+                                                                        : Decoder::Number;
             break;
         case 'D':
             a.decoder = a.width == 8 ? Decoder::Date : Decoder::Generic;

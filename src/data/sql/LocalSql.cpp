@@ -28,10 +28,10 @@ QString rowidName(const TableFile& table)
 
 // One statement's connection and the tables it reads, each file opened once
 // and declared as virtual table lsq_N (N its number in the registry).
-class Session
+class QueryContext
 {
 public:
-    Session(const QString& directory, const TableOpener& opener)
+    QueryContext(const QString& directory, const TableOpener& opener)
         : m_directory(directory), m_opener(opener), m_db(openSqlConnection())
     {
         registerTableModule(m_db.get(), &m_registry);
@@ -85,7 +85,8 @@ private:
         QString missing;
         const QString path = resolvePath(m_directory, ref.name, &missing);
         if (path.isEmpty())
-            throw EDatabaseError(formatMessage("Таблица %s не найдена: нет «%s»", ref.name, missing));
+            throw EDatabaseError(
+                formatMessage("Таблица %s не найдена: нет «%s»", ref.name, missing));
         const QString canonical = QFileInfo(path).canonicalFilePath();
         const QString identity = canonical.isEmpty() ? path : canonical;
         const auto open = m_files.find(identity);
@@ -136,7 +137,7 @@ int largestTable(const SqlStatement& st, const std::vector<SqlTableBinding>& bin
 }
 
 // Record numbers of a single-table "select *".
-LocalSqlResult selectRecords(Session& session, const SqlStatement& st,
+LocalSqlResult selectRecords(QueryContext& context, const SqlStatement& st,
                              const std::vector<SqlTableBinding>& bindings)
 {
     const TableSource* base = nullptr;
@@ -147,10 +148,10 @@ LocalSqlResult selectRecords(Session& session, const SqlStatement& st,
     const QString rowid = rowidName(*base->table());
     SqliteStatement stmt;
     try {
-        stmt = session.prepare(rewriteSql(st, bindings, rowid));
+        stmt = context.prepare(rewriteSql(st, bindings, rowid));
     } catch (const EDatabaseError&) {
         // The reason as the statement was written, without the order we add.
-        session.prepare(rewriteSql(st, bindings, rowid, false));
+        context.prepare(rewriteSql(st, bindings, rowid, false));
         throw;
     }
     LocalSqlResult result;
@@ -161,18 +162,18 @@ LocalSqlResult selectRecords(Session& session, const SqlStatement& st,
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
         result.rows.push_back(sqlite3_column_int(stmt.get(), 0));
     if (rc != SQLITE_DONE)
-        throwSqlError(session.db());
+        throwSqlError(context.db());
     result.rows.shrink_to_fit();
     return result;
 }
 
 // The SQLite text of a grouped join whose large table is grouped first (see
 // SqlGroupPushdown.h): runs the inner part and declares its groups.
-QString groupFirst(Session& session, const GroupPushdown& plan, const TableSource& large)
+QString groupFirst(QueryContext& context, const GroupPushdown& plan, const TableSource& large)
 {
     const SqlStatement inner = parseSqlStatement(plan.innerSql);
-    const std::vector<SqlTableBinding> innerBindings = session.bind(inner, false);
-    SqliteStatement stmt = session.prepare(rewriteSql(inner, innerBindings, QString()));
+    const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
+    SqliteStatement stmt = context.prepare(rewriteSql(inner, innerBindings, QString()));
     std::vector<TableFieldDef> keyFields;
     for (const QString& key : plan.keys) {
         const TableSource::Column& column = large.columns()[size_t(large.columnNamed(key))];
@@ -180,10 +181,10 @@ QString groupFirst(Session& session, const GroupPushdown& plan, const TableSourc
         def.name = column.name;
         keyFields.push_back(def);
     }
-    session.addTable(QLatin1String(kGroupsTableName),
-                     groupRows(session.db(), stmt.get(), plan, keyFields, session.registry()));
+    context.addTable(QLatin1String(kGroupsTableName),
+                     groupRows(context.db(), stmt.get(), plan, keyFields, context.registry()));
     const SqlStatement outer = parseSqlStatement(plan.outerSql);
-    return rewriteSql(outer, session.bind(outer, false), QString());
+    return rewriteSql(outer, context.bind(outer, false), QString());
 }
 
 } // namespace
@@ -192,20 +193,20 @@ LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool li
                            const TableOpener& opener)
 {
     const SqlStatement st = parseSqlStatement(sql);
-    Session session(directory, opener);
+    QueryContext context(directory, opener);
     const bool selectAll = st.singleTable && st.starToken >= 0;
-    const std::vector<SqlTableBinding> bindings = session.bind(st, live && selectAll);
+    const std::vector<SqlTableBinding> bindings = context.bind(st, live && selectAll);
     if (selectAll)
-        return selectRecords(session, st, bindings);
+        return selectRecords(context, st, bindings);
 
     const int large = largestTable(st, bindings);
     const auto plan = pushDownGrouping(st, bindings, large);
-    const QString text = plan ? groupFirst(session, *plan, *bindings[size_t(large)].source)
+    const QString text = plan ? groupFirst(context, *plan, *bindings[size_t(large)].source)
                               : rewriteSql(st, bindings, QString());
-    SqliteStatement stmt = session.prepare(text);
+    SqliteStatement stmt = context.prepare(text);
 
     LocalSqlResult result;
-    result.table = buildResultTable(session.db(), stmt.get(), st, bindings, session.registry());
+    result.table = buildResultTable(context.db(), stmt.get(), st, bindings, context.registry());
     const int count = result.table->recordCount();
     result.rows.resize(size_t(count));
     for (int i = 0; i < count; ++i)

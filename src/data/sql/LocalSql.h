@@ -21,28 +21,38 @@ struct LocalSqlResult
 };
 
 // Opens the table file at `path` (resolved, existing); `forWriting` asks
-// for a writable table. Lets a caller share tables it already has open.
-using TableOpener =
-    std::function<std::shared_ptr<TableFile>(const QString& path, bool forWriting)>;
+// for a writable table. Lets a caller share tables it already has open: a
+// log opened anew is mapped anew, and on a large log its first reading
+// costs more than the query (re-sorting reopens the query).
+using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path, bool forWriting)>;
 
 // Runs one local SQL statement with `directory` as the database directory.
 //
 // The dialect is SQLite's SELECT, over table files:
-// - Tables are named by file name (history.dbf, "ip.db" b) or by a quoted
-//   path, absolute or relative to `directory`, with or without an alias;
+// - Tables are named by file name (history.dbf, ip.db b) or by a quoted
+//   path ("C:\LOG\HISTORY.DBF" a), absolute or relative to `directory`;
 //   names and paths are matched without regard to letter case (see
 //   PathResolver.h). Their columns are the files' fields, by name, without
-//   regard to case. Deleted records are no rows.
-// - A date column compared with a string literal ('29.06.1999', in the
-//   regional short date format) compares as a date; a literal that is no
-//   date is an error. Blank dates are NULL and match no comparison.
-// - Only one SELECT statement is run: several statements, ATTACH, PRAGMA
-//   and everything but SELECT are refused.
+//   regard to case (a name repeated in a file gets "_1", "_2", ...). Deleted
+//   records are no rows.
+// - A date column compared with a string literal (=, <>, <, <=, >, >=,
+//   BETWEEN, IN) compares as a date: the literal is read in the regional
+//   short date format ('29.06.1999'); one that is no date is an error.
+//   Blank dates are NULL and match no comparison. Dates travel as Julian
+//   day numbers inside SQLite and come back as QDate.
+// - ASC and DESC are reserved: "ORDER BY DESC" is an error even where a
+//   table has a DESC column (quote it: "DESC").
+// - One SELECT statement only: several statements, ATTACH, PRAGMA, table
+//   functions and everything but SELECT are refused. Paths and names from
+//   the text only ever open table files.
 //
 // A single-table "select * from T [where ...] [order by ...]" gives the
-// records of T itself (baseRecords = true); with `live` the file is opened
-// for writing so that edits reach it. Any other statement gives its rows
-// copied into a MemoryTable (types: see ResultBuilder.h).
+// records of T itself (baseRecords = true), in file order where the ORDER BY
+// leaves ties (and without ORDER BY); with `live` the file is opened for
+// writing so that edits reach it. Any other statement gives its rows copied
+// into a MemoryTable (names and types: see ResultBuilder.h). A grouped join
+// of one large table with small ones groups the large one first (see
+// SqlGroupPushdown.h); the answer is the same.
 //
 // Throws EDatabaseError (SQLite's reason for SQL errors; the missing path
 // component for tables not found). Single-threaded; the files are opened

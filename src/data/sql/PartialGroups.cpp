@@ -99,8 +99,8 @@ void addToSum(Accumulator& a, sqlite3_stmt* stmt, int col)
     }
     ++a.count;
     if (type == SQLITE_INTEGER && !a.isReal) {
-        const qint64 v = converted ? sqlite3_value_int64(converted.get())
-                                   : sqlite3_column_int64(stmt, col);
+        const qint64 v =
+            converted ? sqlite3_value_int64(converted.get()) : sqlite3_column_int64(stmt, col);
         const bool overflow = (v > 0 && a.integer > std::numeric_limits<qint64>::max() - v) ||
                               (v < 0 && a.integer < std::numeric_limits<qint64>::min() - v);
         if (!overflow) {
@@ -189,8 +189,8 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
                 if (c.type == SqlCell::Null)
                     break;
                 const int order = acc.hasBest ? compareSqlCells(c, acc.best.cell()) : 0;
-                if (!acc.hasBest || (plan.aggregates[a] == GroupPushdown::Min ? order < 0
-                                                                              : order > 0)) {
+                if (!acc.hasBest ||
+                    (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0)) {
                     acc.best = SqlKey(c);
                     acc.hasBest = true;
                 }
@@ -226,8 +226,8 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
             }
             std::vector<std::vector<QVariant>> values;
             for (const Group& g : groups)
-                values.push_back({g.values[a].hasBest ? variantOf(g.values[a].best.cell())
-                                                      : QVariant()});
+                values.push_back(
+                    {g.values[a].hasBest ? variantOf(g.values[a].best.cell()) : QVariant()});
             def.type = inferResultField(values, 0).type;
             def.size = inferResultField(values, 0).size;
             break;
@@ -248,8 +248,9 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
             const TFieldType type = fields[size_t(keyCount) + a].type;
             switch (plan.aggregates[a]) {
             case GroupPushdown::Sum:
-                row.push_back(acc.count == 0 ? QVariant()
-                                             : QVariant(acc.isReal ? acc.real : double(acc.integer)));
+                row.push_back(acc.count == 0
+                                  ? QVariant()
+                                  : QVariant(acc.isReal ? acc.real : double(acc.integer)));
                 break;
             case GroupPushdown::Total:
                 row.push_back(QVariant(acc.isReal ? acc.real : double(acc.integer)));

@@ -68,8 +68,9 @@ QVariant sqlResultValue(sqlite3_stmt* stmt, int col)
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, col));
     case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                          sqlite3_column_bytes(stmt, col)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                              sqlite3_column_bytes(stmt, col)));
     case SQLITE_BLOB: {
         const char* p = static_cast<const char*>(sqlite3_column_blob(stmt, col));
         return QVariant(QByteArray(p, sqlite3_column_bytes(stmt, col)));
@@ -160,7 +161,8 @@ TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, s
         switch (v.typeId()) {
         case QMetaType::LongLong: {
             const qint64 n = v.toLongLong();
-            large = large || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max();
+            large =
+                large || n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max();
             longest = std::max(longest, int(QString::number(n).size()));
             break;
         }
@@ -219,7 +221,8 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
 
     std::vector<TableFieldDef> fields(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        TableFieldDef def = known[size_t(c)] ? *known[size_t(c)] : inferResultField(rows, size_t(c));
+        TableFieldDef def =
+            known[size_t(c)] ? *known[size_t(c)] : inferResultField(rows, size_t(c));
         QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         const QString base = name;
         for (int n = 1;; ++n) {

@@ -14,11 +14,10 @@
 // Reads every row of a prepared statement into a MemoryTable.
 //
 // Field names are SQLite's result column names (the alias as written, or
-// for a plain column its name in the table), made unique by a "_N" suffix. Field types: a column taken
-// straight from a table keeps its field's type and size; count() is
-// ftInteger; sum(), total() and avg() are ftFloat; min() and max() of a
-// column keep that column's type; anything else gets the type of its values
-// (whole numbers ftInteger or ftLargeint, other numbers ftFloat, text
+// for a plain column its name in the table), made unique by a "_N" suffix. Field types: a column
+// taken straight from a table keeps its field's type and size; count() is ftInteger; sum(), total()
+// and avg() are ftFloat; min() and max() of a column keep that column's type; anything else gets
+// the type of its values (whole numbers ftInteger or ftLargeint, other numbers ftFloat, text
 // ftString sized to its longest value). Dates come back from Julian day
 // numbers as QDate. Throws EDatabaseError with SQLite's reason.
 std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,

@@ -191,8 +191,8 @@ bool countingSort(const std::vector<TermKeys>& terms, const std::vector<OrderTer
     for (size_t t = 0; t < terms.size(); ++t) {
         const quint64 base = terms[t].distinct + 1;
         for (size_t i = 0; i < n; ++i) {
-            const quint64 k = order[t].descending ? terms[t].distinct - terms[t].keys[i]
-                                                  : terms[t].keys[i];
+            const quint64 k =
+                order[t].descending ? terms[t].distinct - terms[t].keys[i] : terms[t].keys[i];
             slot[i] = quint32(slot[i] * base + k);
         }
     }

@@ -30,7 +30,7 @@ struct ColumnCondition
     bool matches(const SqlCell& value) const;
 
 private:
-    std::vector<SqlCell> m_cells;  // the values, ready to compare
+    std::vector<SqlCell> m_cells;   // the values, ready to compare
     std::vector<qint64> m_integers; // the values when all are integers
     bool m_allIntegers = false;
 };

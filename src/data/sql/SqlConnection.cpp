@@ -18,8 +18,7 @@ void configureLibrary()
     });
 }
 
-int authorize(void* data, int action, const char* arg1, const char* arg2, const char*,
-              const char*)
+int authorize(void* data, int action, const char* arg1, const char* arg2, const char*, const char*)
 {
     auto* access = static_cast<SqlAccess*>(data);
     if (access->ownStatement)
@@ -46,8 +45,8 @@ int authorize(void* data, int action, const char* arg1, const char* arg2, const 
 
 void throwSqlError(sqlite3* db)
 {
-    throw EDatabaseError(
-        formatMessage("Ошибка SQL: %s", QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
+    throw EDatabaseError(formatMessage(
+        "Ошибка SQL: %s", QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
 }
 
 SqliteHandle openSqlConnection()
@@ -55,8 +54,8 @@ SqliteHandle openSqlConnection()
     configureLibrary();
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(":memory:", &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_MEMORY | SQLITE_OPEN_NOMUTEX,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY |
+                                       SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     SqliteHandle db(raw);
     if (rc != SQLITE_OK)
@@ -92,8 +91,8 @@ SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* acc
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
     SqliteStatement stmt(raw);
     if (rc == SQLITE_AUTH && access && !access->refused.isEmpty()) {
-        throw EDatabaseError(formatMessage("Ошибка SQL: %s запрещено в локальном SQL",
-                                           access->refused));
+        throw EDatabaseError(
+            formatMessage("Ошибка SQL: %s запрещено в локальном SQL", access->refused));
     }
     if (rc != SQLITE_OK)
         throwSqlError(db);

@@ -16,10 +16,10 @@ bool isNameToken(const SqlToken& t)
 bool isExpressionWord(const SqlToken& t)
 {
     static const char* const words[] = {
-        "AND",  "OR",    "NOT",  "NULL",    "IS",     "IN",    "LIKE",    "GLOB",  "BETWEEN",
-        "CASE", "WHEN",  "THEN", "ELSE",    "END",    "CAST",  "AS",      "ASC",   "DESC",
-        "COLLATE", "ESCAPE", "NOCASE", "BINARY", "RTRIM", "TRUE", "FALSE", "INTEGER", "REAL",
-        "TEXT", "BLOB", "NUMERIC", "NULLS", "FIRST", "LAST", "ISNULL", "NOTNULL", "REGEXP"};
+        "AND",     "OR",     "NOT",     "NULL",   "IS",    "IN",   "LIKE",   "GLOB",    "BETWEEN",
+        "CASE",    "WHEN",   "THEN",    "ELSE",   "END",   "CAST", "AS",     "ASC",     "DESC",
+        "COLLATE", "ESCAPE", "NOCASE",  "BINARY", "RTRIM", "TRUE", "FALSE",  "INTEGER", "REAL",
+        "TEXT",    "BLOB",   "NUMERIC", "NULLS",  "FIRST", "LAST", "ISNULL", "NOTNULL", "REGEXP"};
     for (const char* w : words) {
         if (t.isWord(w))
             return true;
@@ -115,7 +115,7 @@ public:
                     tok(i + 1).kind == SqlToken::LParen)
                     return std::nullopt;
             }
-            if (!addKeys(m_st.orderBy + 2, orderEnd - 1))
+            if (!addKeys(m_st.orderBy + 2, orderEnd - 1, true))
                 return std::nullopt;
         }
         if (m_keys.isEmpty())
@@ -176,7 +176,7 @@ private:
     void collectAliases()
     {
         for (const SqlSelectItem& item : m_st.selectItems) {
-            if (item.last > item.first && tok(item.last - 1).isWord("AS"))
+            if (hasAlias(item))
                 m_aliases << tok(item.last).value;
         }
     }
@@ -207,9 +207,17 @@ private:
         return m_largeFirst >= 0 && m_fromItems.size() >= 2;
     }
 
+    bool isAlias(int i) const
+    {
+        return isNameToken(tok(i)) && !(valid(i + 1) && tok(i + 1).kind == SqlToken::Dot) &&
+               !(valid(i - 1) && tok(i - 1).kind == SqlToken::Dot) &&
+               m_aliases.contains(tok(i).value, Qt::CaseInsensitive);
+    }
+
     // Notes which tables the column references in [first, last] use; false
-    // for a name that resolves to no single table.
-    bool classify(int first, int last, bool* large, bool* other) const
+    // for a name that resolves to no single table. With `aliasesFirst` (as
+    // ORDER BY resolves names) a result alias wins over a column.
+    bool classify(int first, int last, bool* large, bool* other, bool aliasesFirst = false) const
     {
         for (int i = first; i <= last; ++i) {
             const SqlToken& t = tok(i);
@@ -217,6 +225,8 @@ private:
                 continue;
             if (valid(i + 1) && tok(i + 1).kind == SqlToken::LParen && t.kind == SqlToken::Word)
                 continue; // a function
+            if (aliasesFirst && isAlias(i))
+                continue;
             int end = i;
             int binding = -1;
             bool ambiguous = false;
@@ -236,25 +246,26 @@ private:
     }
 
     // Adds the large table's columns named in [first, last] to the keys.
-    bool addKeys(int first, int last)
+    bool addKeys(int first, int last, bool aliasesFirst = false)
     {
         bool large = false;
         bool other = false;
-        if (!classify(first, last, &large, &other))
+        if (!classify(first, last, &large, &other, aliasesFirst))
             return false;
         for (int i = first; i <= last; ++i) {
+            if (aliasesFirst && isAlias(i))
+                continue;
             int end = i;
             int binding = -1;
-            const TableFieldDef* f = isNameToken(tok(i)) ? resolveColumnRef(m_st, m_bindings, i,
-                                                                            &end, &binding)
-                                                         : nullptr;
+            const TableFieldDef* f = isNameToken(tok(i))
+                                         ? resolveColumnRef(m_st, m_bindings, i, &end, &binding)
+                                         : nullptr;
             if (!f)
                 continue;
             if (binding == m_large) {
                 const QString name = tok(end).value;
                 const TableSource* source = m_bindings[size_t(m_large)].source;
-                const QString column =
-                    source->columns()[size_t(source->columnNamed(name))].name;
+                const QString column = source->columns()[size_t(source->columnNamed(name))].name;
                 if (!m_keys.contains(column, Qt::CaseInsensitive))
                     m_keys << column;
             }
@@ -319,6 +330,12 @@ private:
             const int close = closing(i + 1);
             if (close > exprLast)
                 return std::nullopt;
+            // min(a, b) and max(a, b) are not aggregates but scalar functions:
+            // leave such terms alone.
+            for (int j = i + 2; j < close; ++j) {
+                if (tok(j).kind == SqlToken::Comma && depth(j) == depth(i + 1) + 1)
+                    return std::nullopt;
+            }
             const bool star = close == i + 3 && tok(i + 2).isOperator("*");
             if (!star) {
                 if (close == i + 2 || tok(i + 2).isWord("DISTINCT"))
@@ -408,9 +425,8 @@ private:
 
 } // namespace
 
-std::optional<GroupPushdown> pushDownGrouping(const SqlStatement& st,
-                                             const std::vector<SqlTableBinding>& bindings,
-                                             int large)
+std::optional<GroupPushdown>
+pushDownGrouping(const SqlStatement& st, const std::vector<SqlTableBinding>& bindings, int large)
 {
     if (large < 0 || large >= int(st.tables.size()) || !st.tables[size_t(large)].topLevel)
         return std::nullopt;

@@ -41,14 +41,13 @@ struct GroupPushdown
 {
     enum Aggregate { Sum, Total, Count, CountAll, Min, Max };
 
-    QString innerSql;           // keys, then one argument per aggregate but CountAll
-    QStringList keys;           // column names of the large table, in innerSql's order
+    QString innerSql;                  // keys, then one argument per aggregate but CountAll
+    QStringList keys;                  // column names of the large table, in innerSql's order
     std::vector<Aggregate> aggregates; // partial column lsq_aN for aggregate N
-    QString outerSql;           // names kGroupsTableName for the large table
+    QString outerSql;                  // names kGroupsTableName for the large table
 };
 
 // The split of `st`, or nullopt when the statement does not qualify.
 // `large` indexes the reference of st.tables to group first.
-std::optional<GroupPushdown> pushDownGrouping(const SqlStatement& st,
-                                             const std::vector<SqlTableBinding>& bindings,
-                                             int large);
+std::optional<GroupPushdown>
+pushDownGrouping(const SqlStatement& st, const std::vector<SqlTableBinding>& bindings, int large);

@@ -90,8 +90,8 @@ public:
         if (!valid(first) || !isNameToken(tok(first)) || m_inRef[size_t(m_st.sig[size_t(first)])])
             return nullptr;
         if (valid(first + 2) && tok(first + 1).kind == SqlToken::Dot) {
-            if (!isNameToken(tok(first + 2)) || (valid(first + 3) && tok(first + 3).kind ==
-                                                                          SqlToken::LParen))
+            if (!isNameToken(tok(first + 2)) ||
+                (valid(first + 3) && tok(first + 3).kind == SqlToken::LParen))
                 return nullptr;
             *last = first + 2;
             for (size_t b = 0; b < m_bindings.size(); ++b) {
@@ -160,7 +160,8 @@ public:
             int last = -1;
             if (isComparison(t)) {
                 if (valid(k + 1) && tok(k + 1).kind == SqlToken::String &&
-                    dateColumnEndingAt(k - 1, &first) && !(valid(k + 2) && bindsTighter(tok(k + 2))) &&
+                    dateColumnEndingAt(k - 1, &first) &&
+                    !(valid(k + 2) && bindsTighter(tok(k + 2))) &&
                     !(valid(first - 1) && bindsTighter(tok(first - 1)))) {
                     replaceLiteral(k + 1);
                 } else if (valid(k - 1) && tok(k - 1).kind == SqlToken::String &&
@@ -218,11 +219,14 @@ public:
         }
         if (!starReplacement.isEmpty() && m_st.starToken >= 0 && fileOrder) {
             // The record number goes last in the outermost ORDER BY, before LIMIT.
-            const int at = m_st.limit >= 0 ? m_st.tokens[size_t(m_st.sig[size_t(m_st.limit)])].begin
-                                           : endOfStatement();
+            int at = endOfStatement();
+            if (m_st.limit > 0) {
+                const SqlToken& before = m_st.at(m_st.limit - 1);
+                at = before.begin + before.length;
+            }
             const QString term = m_st.orderBy >= 0 ? QStringLiteral(", ") + starReplacement
                                                    : QStringLiteral(" ORDER BY ") + starReplacement;
-            m_edits.push_back(Edit{at, at, term + (m_st.limit >= 0 ? QStringLiteral(" ") : QString())});
+            m_edits.push_back(Edit{at, at, term});
         }
         std::sort(m_edits.begin(), m_edits.end(),
                   [](const Edit& a, const Edit& b) { return a.begin < b.begin; });

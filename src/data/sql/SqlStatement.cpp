@@ -8,10 +8,10 @@ namespace {
 bool isClauseWord(const SqlToken& t)
 {
     static const char* const words[] = {
-        "WHERE", "GROUP",  "HAVING", "ORDER", "LIMIT", "UNION",   "EXCEPT", "INTERSECT",
-        "WINDOW", "ON",    "USING",  "NATURAL", "LEFT", "RIGHT",  "FULL",   "INNER",
-        "CROSS",  "OUTER", "JOIN",   "AS",      "INDEXED", "NOT", "FROM",   "SELECT",
-        "VALUES", "OFFSET", "RETURNING"};
+        "WHERE",     "GROUP",  "HAVING", "ORDER",  "LIMIT",   "UNION",    "EXCEPT",
+        "INTERSECT", "WINDOW", "ON",     "USING",  "NATURAL", "LEFT",     "RIGHT",
+        "FULL",      "INNER",  "CROSS",  "OUTER",  "JOIN",    "AS",       "INDEXED",
+        "NOT",       "FROM",   "SELECT", "VALUES", "OFFSET",  "RETURNING"};
     if (t.kind != SqlToken::Word)
         return false;
     for (const char* w : words) {
@@ -27,10 +27,14 @@ bool isJoinWord(const SqlToken& t)
            t.isWord("INNER") || t.isWord("CROSS") || t.isWord("OUTER") || t.isWord("JOIN");
 }
 
-[[noreturn]] void refuse(const char* message, const QString& detail = QString())
+[[noreturn]] void refuse(const char* message)
 {
-    throw EDatabaseError(detail.isEmpty() ? QString::fromUtf8(message)
-                                          : formatMessage(message, detail));
+    throw EDatabaseError(QString::fromUtf8(message));
+}
+
+[[noreturn]] void refuse(const char* message, const QString& detail)
+{
+    throw EDatabaseError(formatMessage(message, detail));
 }
 
 class Parser
@@ -100,12 +104,13 @@ private:
         }
     }
 
-    // One statement only: whatever follows a top-level ';' must be blank.
+    // One statement only: whatever follows a ';' (at any depth: none belongs
+    // inside parentheses) must be blank.
     void findEnd()
     {
         m_st.end = int(m_st.sig.size());
         for (int i = 0; i < int(m_st.sig.size()); ++i) {
-            if (m_st.at(i).kind != SqlToken::Semicolon || m_st.depth[size_t(i)] != 0)
+            if (m_st.at(i).kind != SqlToken::Semicolon)
                 continue;
             for (int j = i + 1; j < int(m_st.sig.size()); ++j) {
                 if (m_st.at(j).kind != SqlToken::Semicolon)
@@ -177,23 +182,22 @@ private:
                     refuse("В FROM допускаются только имена таблиц, а не функции: %s", ref.name);
                 ref.lastToken = m_st.sig[size_t(last)];
                 i = parseAlias(last + 1, &ref.alias);
-                if (valid(i) && (tok(i).isWord("INDEXED") ||
-                                 (tok(i).isWord("NOT") && valid(i + 1) &&
-                                  tok(i + 1).isWord("INDEXED"))))
+                if (valid(i) &&
+                    (tok(i).isWord("INDEXED") ||
+                     (tok(i).isWord("NOT") && valid(i + 1) && tok(i + 1).isWord("INDEXED"))))
                     refuse("Указания индексов (INDEXED BY) не поддерживаются");
                 m_st.tables.push_back(ref);
             } else {
-                refuse("Ожидается имя таблицы после FROM или JOIN, а найдено «%s»",
-                       m_st.textOf(i));
+                refuse("Ожидается имя таблицы после FROM или JOIN, а найдено «%s»", m_st.textOf(i));
             }
             // Join constraints, then the separator to the next table.
             while (valid(i) && depth(i) == d) {
                 if (tok(i).isWord("ON")) {
                     ++i;
                     while (valid(i) && depth(i) >= d &&
-                           !(depth(i) == d && (tok(i).kind == SqlToken::Comma ||
-                                               isJoinWord(tok(i)) || isClauseWord(tok(i)) ||
-                                               tok(i).kind == SqlToken::RParen)))
+                           !(depth(i) == d &&
+                             (tok(i).kind == SqlToken::Comma || isJoinWord(tok(i)) ||
+                              isClauseWord(tok(i)) || tok(i).kind == SqlToken::RParen)))
                         ++i;
                 } else if (tok(i).isWord("USING") && valid(i + 1) &&
                            tok(i + 1).kind == SqlToken::LParen) {
@@ -264,9 +268,9 @@ private:
             const int d = depth(i);
             bool termStart = true;
             for (int j = i + 2; valid(j) && depth(j) >= d; ++j) {
-                if (depth(j) == d && (tok(j).isWord("LIMIT") || tok(j).isWord("UNION") ||
-                                      tok(j).isWord("EXCEPT") || tok(j).isWord("INTERSECT") ||
-                                      tok(j).kind == SqlToken::RParen))
+                if (depth(j) == d &&
+                    (tok(j).isWord("LIMIT") || tok(j).isWord("UNION") || tok(j).isWord("EXCEPT") ||
+                     tok(j).isWord("INTERSECT") || tok(j).kind == SqlToken::RParen))
                     break;
                 if (termStart && (tok(j).isWord("ASC") || tok(j).isWord("DESC")))
                     refuse("ORDER BY: ожидается имя поля, а найдено %s", tok(j).value);
@@ -288,9 +292,9 @@ private:
             return false;
         for (int i = topFrom; i < m_st.end; ++i) {
             const SqlToken& t = tok(i);
-            if (depth(i) == 0 && (t.isWord("GROUP") || t.isWord("HAVING") || t.isWord("UNION") ||
-                                  t.isWord("EXCEPT") || t.isWord("INTERSECT") ||
-                                  t.isWord("WINDOW")))
+            if (depth(i) == 0 &&
+                (t.isWord("GROUP") || t.isWord("HAVING") || t.isWord("UNION") ||
+                 t.isWord("EXCEPT") || t.isWord("INTERSECT") || t.isWord("WINDOW")))
                 return false;
         }
         return true;

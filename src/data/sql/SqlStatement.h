@@ -16,8 +16,8 @@ struct SqlTableRef
 {
     int firstToken = 0; // token range of the name (indexes into tokens, inclusive)
     int lastToken = 0;
-    QString name;       // as written, quotes removed
-    QString alias;      // as written, empty when none
+    QString name;          // as written, quotes removed
+    QString alias;         // as written, empty when none
     bool topLevel = false; // in the FROM clause of the outermost SELECT
 };
 
@@ -37,7 +37,7 @@ struct SqlStatement
     int end = 0;            // significant tokens of the statement: [0, end)
     std::vector<SqlTableRef> tables;
     std::vector<SqlSelectItem> selectItems;
-    int starToken = -1;       // the token of "select *", when the list is just that
+    int starToken = -1; // the token of "select *", when the list is just that
     // Clauses of the outermost SELECT: significant index of their first word, or -1.
     int from = -1;
     int where = -1;

@@ -16,8 +16,8 @@ bool isNamePart(QChar c)
 
 [[noreturn]] void unterminated(const QString& text, int at, const char* what)
 {
-    throw EDatabaseError(formatMessage("Ошибка в тексте запроса: не закрыт%s, начало: %s", what,
-                                       text.mid(at, 30)));
+    throw EDatabaseError(
+        formatMessage("Ошибка в тексте запроса: не закрыт%s, начало: %s", what, text.mid(at, 30)));
 }
 
 // End of a quoted run starting at `at` with `close` as the closing mark;

@@ -19,10 +19,6 @@ const char* const kTableModuleName = "localsql_table";
 
 namespace {
 
-// Tables up to this many records get an index for equality lookups; larger
-// ones (the log) are only ever scanned.
-constexpr int kLookupLimit = 100000;
-
 // How many rows ahead a cursor over records out of file order prefetches.
 constexpr size_t kPrefetchDistance = 8;
 
@@ -54,8 +50,8 @@ struct Plan
         for (size_t i = 0; i < terms.size(); ++i) {
             const PlanTerm& a = terms[i];
             const PlanTerm& b = o.terms[i];
-            if (a.column != b.column || a.op != b.op || a.argv != b.argv ||
-                a.inList != b.inList || a.exact != b.exact)
+            if (a.column != b.column || a.op != b.op || a.argv != b.argv || a.inList != b.inList ||
+                a.exact != b.exact)
                 return false;
         }
         for (size_t i = 0; i < order.size(); ++i) {
@@ -163,8 +159,7 @@ struct ModuleCursor : sqlite3_vtab_cursor
 };
 
 // Runs `body`, turning a C++ exception into an SQLite error code and message.
-template <typename Body>
-int guarded(sqlite3_vtab* vtab, Body body)
+template <typename Body> int guarded(sqlite3_vtab* vtab, Body body)
 {
     try {
         return body();
@@ -255,7 +250,9 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
         auto* table = static_cast<ModuleTable*>(vtab);
         const TableSource& source = *table->source;
         const double count = double(source.recordCount()) + 1;
-        const bool small = source.recordCount() <= kLookupLimit;
+        // Tables held in memory answer equality through an index; larger ones
+        // (the log) are only ever scanned.
+        const bool small = source.recordCount() <= TableSource::kCachedRecords;
 
         Plan plan;
         int argc = 0;
@@ -305,12 +302,14 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
         }
         if (orderable) {
             for (int i = 0; i < info->nOrderBy; ++i)
-                plan.order.push_back(OrderTerm{info->aOrderBy[i].iColumn, info->aOrderBy[i].desc != 0});
+                plan.order.push_back(
+                    OrderTerm{info->aOrderBy[i].iColumn, info->aOrderBy[i].desc != 0});
             info->orderByConsumed = 1;
         }
 
         if (plan.lookup >= 0) {
-            rows = std::max(1.0, std::min(rows, plan.terms[size_t(plan.lookup)].inList ? 6.0 : 2.0));
+            rows =
+                std::max(1.0, std::min(rows, plan.terms[size_t(plan.lookup)].inList ? 6.0 : 2.0));
             info->estimatedCost = 5 + rows;
         } else {
             // A scan reads every record whatever it keeps: this cost makes a large
@@ -400,8 +399,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             if (term.argv > argc)
                 throw EDatabaseError(QStringLiteral("Неверные аргументы плана запроса"));
             ColumnCondition condition;
-            switch (readTerm(term, source.columns()[size_t(term.column)].cls,
-                             argv[term.argv - 1], condition)) {
+            switch (readTerm(term, source.columns()[size_t(term.column)].cls, argv[term.argv - 1],
+                             condition)) {
             case TermUse::Active:
                 if (int(t) == plan.lookup)
                     lookup = int(cursor->conditions.size());
@@ -419,8 +418,8 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             return SQLITE_OK;
 
         const bool naturalOrder =
-            plan.order.empty() || (plan.order.size() == 1 && plan.order[0].column < 0 &&
-                                   !plan.order[0].descending);
+            plan.order.empty() ||
+            (plan.order.size() == 1 && plan.order[0].column < 0 && !plan.order[0].descending);
         if (lookup >= 0) {
             const ColumnCondition& key = cursor->conditions[size_t(lookup)];
             const EqualityIndex& index = table.indexFor(key.column);

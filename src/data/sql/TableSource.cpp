@@ -17,9 +17,9 @@ TableSource::TableSource(std::shared_ptr<TableFile> table) : m_table(std::move(t
         // Names repeat in some files (dBase cuts names to ten characters); SQL
         // columns need distinct names, so a repeat gets a suffix.
         QString name = fields[i].name;
-        for (int n = 1; std::any_of(m_columns.begin(), m_columns.end(), [&](const Column& c) {
-                 return c.name.compare(name, Qt::CaseInsensitive) == 0;
-             });
+        for (int n = 1; std::any_of(
+                 m_columns.begin(), m_columns.end(),
+                 [&](const Column& c) { return c.name.compare(name, Qt::CaseInsensitive) == 0; });
              ++n)
             name = fields[i].name + QLatin1Char('_') + QString::number(n);
         m_columns.push_back(Column{name, classOf(fields[i].type), int(i)});
@@ -161,9 +161,9 @@ SqlCell TableSource::readCell(int recNo, int col, QByteArray& buffer) const
         switch (v.typeId()) {
         case QMetaType::QTime: {
             const QTime t = v.toTime();
-            return textCell(t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz")
-                                                : QStringLiteral("HH:mm:ss")),
-                            buffer);
+            return textCell(
+                t.toString(t.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")),
+                buffer);
         }
         case QMetaType::QDateTime: {
             const QDateTime dt = v.toDateTime();

@@ -1,0 +1,23 @@
+// The dialog's entry point and its place in the grids' command menu.
+#include "filterdialog/FilterDlg.h"
+#include "grid/_Grid.h"
+
+#include <memory>
+
+QPointer<TFormFltr> FormFltr;
+
+void ShowFilterDialog(TDataSet* DataSet)
+{
+    // Freed on every way out, an error while opening included.
+    auto form = std::make_unique<TFormFltr>();
+    FormFltr = form.get();
+    form->FDataSet = DataSet;
+    form->SetFields();
+    form->SetFilterString();
+    form->exec();
+}
+
+void installFilterDialog()
+{
+    TAdDBGrid::FilterDialogHook() = ShowFilterDialog;
+}
