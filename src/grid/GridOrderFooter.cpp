@@ -17,16 +17,6 @@ QString upperAscii(const QString& s)
     return out;
 }
 
-QString trimControls(const QString& s)
-{
-    int b = 0, e = int(s.size());
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 void TAdDBGrid::SetFooterOrderNum(int value)
@@ -86,7 +76,7 @@ void TAdDBGrid::GetOrderText(QString& text) const
     for (const QString& word : list.split(separator, Qt::SkipEmptyParts)) {
         if (!text.isEmpty())
             text += QStringLiteral(", ");
-        const QString name = trimControls(word);
+        const QString name = TrimText(word);
         if (TColumn* c = FindColumnByFieldName(name))
             text += c->Title()->Caption();
         else if (TField* f = FindLookupFieldByKey(name))

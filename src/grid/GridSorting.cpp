@@ -9,17 +9,6 @@
 
 namespace {
 
-// Leading and trailing blanks and control characters removed.
-QString trimControls(const QString& s)
-{
-    int b = 0, e = int(s.size());
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Maximal runs of characters that are none of the separators.
 QStringList wordsOf(const QString& s, const QString& separators)
 {
@@ -135,7 +124,7 @@ void TAdDBGrid::SortQuery(TField* field)
         const QString key = sortKey(field).toUpper();
         const QString upper = saved.toUpper();
         const int p = int(upper.indexOf(QLatin1String("ORDER BY"))) + 1;
-        const QString clause = trimControls(StrPart(upper, p - 1, int(upper.size())));
+        const QString clause = TrimText(StrPart(upper, p - 1, int(upper.size())));
         const QString head = p > 0 ? upper.left(p - 1) : upper;
         const QString orderBy = QStringLiteral(" ORDER BY ");
 

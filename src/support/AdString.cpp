@@ -229,6 +229,16 @@ int FullYear(int Y)
     return Y + b;
 }
 
+QString TrimText(const QString& S)
+{
+    int b = 0, e = int(S.size());
+    while (b < e && S[b].unicode() <= 32)
+        ++b;
+    while (e > b && S[e - 1].unicode() <= 32)
+        --e;
+    return S.mid(b, e - b);
+}
+
 bool DateIsValid(int Y, int M, int D)
 {
     if (Y < 1 || Y > 9999 || M < 1 || M > 12 || D < 1)

@@ -48,5 +48,9 @@ bool ReadDateNumbers(const QString& S, const QString& Format, int& P, int& Day, 
 // next one when that reading is at most 30 years ahead.
 int FullYear(int Y);
 
+// S without its leading and trailing characters of code 32 and below
+// (blanks and control characters).
+QString TrimText(const QString& S);
+
 // Y 1..9999, M 1..12, D within the month (Gregorian leap years).
 bool DateIsValid(int Y, int M, int D);
