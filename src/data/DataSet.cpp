@@ -659,21 +659,15 @@ void TDataSet::Edit()
 
 void TDataSet::Insert()
 {
-    checkActive();
-    CheckBrowseMode();
-    if (!CanModify())
-        raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
-    m_buffer.assign(m_fields.size(), QVariant());
-    m_modified.assign(m_fields.size(), 0);
-    m_editRow = -1;
-    m_insertPos = m_view.empty() ? 0 : m_pos;
-    m_state = dsInsert;
-    m_calcValid = false;
-    notifyStateChanged();
-    notifyDataSetChanged();
+    beginInsert(false);
 }
 
 void TDataSet::Append()
+{
+    beginInsert(true);
+}
+
+void TDataSet::beginInsert(bool atEnd)
 {
     checkActive();
     CheckBrowseMode();
@@ -682,7 +676,7 @@ void TDataSet::Append()
     m_buffer.assign(m_fields.size(), QVariant());
     m_modified.assign(m_fields.size(), 0);
     m_editRow = -1;
-    m_insertPos = int(m_view.size());
+    m_insertPos = atEnd ? int(m_view.size()) : (m_view.empty() ? 0 : m_pos);
     m_state = dsInsert;
     m_calcValid = false;
     notifyStateChanged();

@@ -187,6 +187,8 @@ private:
     bool valueMatches(const TField* field, const QVariant& stored, const QVariant& wanted,
                       TLocateOptions options) const;
     void reload(bool keepPosition);
+    // Starts a new record before the current one, or after the last.
+    void beginInsert(bool atEnd);
     void installFilter(const QString& text);
 
     // Notifications to linked data sources.
