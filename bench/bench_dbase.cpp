@@ -11,6 +11,7 @@
 //   write_pass           SITE, DATE and TIME written in place into every
 //                        record (on a fresh copy of the log each run)
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
+#include "BenchSupport.h"
 #include "data/dbase/DbfFile.h"
 #include "support/CodePage.h"
 
@@ -23,6 +24,9 @@
 #include <cstring>
 #include <functional>
 #include <random>
+
+using bench::median;
+using bench::seconds;
 
 namespace {
 
@@ -120,26 +124,6 @@ void generateLog(const QString& path, int records)
             rows.clear();
         }
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-void report(const char* name, double impl, double floor)
-{
-    std::printf("%s: %.3f s, floor %.3f s, ratio %.2f\n", name, impl, floor, impl / floor);
-    std::fflush(stdout);
 }
 
 void check(const char* name, double impl, double floor)
@@ -489,7 +473,7 @@ int main(int argc, char** argv)
             floor.push_back(seconds([&] { floorAnswer = scan.floor(); }));
             impl.push_back(seconds([&] { answer = scan.impl(); }));
         }
-        report(scan.name, median(impl), median(floor));
+        bench::report(scan.name, median(impl), median(floor));
         check(scan.name, answer, floorAnswer);
     }
 
@@ -519,7 +503,7 @@ int main(int argc, char** argv)
             implBytes = f.readAll();
         }
     }
-    report("write_pass", median(impl), median(floor));
+    bench::report("write_pass", median(impl), median(floor));
     if (implBytes != floorBytes)
         std::printf("  write_pass: the two passes left different files\n");
     QFile::remove(copy);

@@ -16,6 +16,7 @@
 // TableOpener, its floor using tables already open.
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
 // Then the heap the log query's result keeps, per record of the log.
+#include "BenchSupport.h"
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
@@ -35,6 +36,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+using bench::median;
+using bench::seconds;
 
 namespace {
 
@@ -96,26 +100,6 @@ void generate(const QString& logDir, const QString& workDir, int records)
             rows.clear();
         }
     }
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double seconds(const std::function<void()>& work)
-{
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-void report(const char* name, double impl, double floor)
-{
-    std::printf("%s: %.3f s, floor %.3f s, ratio %.2f\n", name, impl, floor, impl / floor);
-    std::fflush(stdout);
 }
 
 void check(const char* name, bool same)
@@ -273,7 +257,7 @@ int main(int argc, char** argv)
                 log.value(b.back(), SITE);
             }));
         }
-        report(share ? "log_query_shared" : "log_query", median(impl), median(floor));
+        bench::report(share ? "log_query_shared" : "log_query", median(impl), median(floor));
         check("log_query", a == b);
     }
     for (const bool share : {false, true}) {
@@ -318,7 +302,7 @@ int main(int argc, char** argv)
                 log.value(b.back(), SITE);
             }));
         }
-        report(share ? "log_by_ip_shared" : "log_by_ip", median(impl), median(floor));
+        bench::report(share ? "log_by_ip_shared" : "log_by_ip", median(impl), median(floor));
         check("log_by_ip", a == b);
     }
     for (const int mode : {0, 1, 2, 3}) {
@@ -350,7 +334,7 @@ int main(int argc, char** argv)
         }
         const char* names[] = {"report", "report_shared", "report_one_day",
                                "report_one_day_shared"};
-        report(names[mode], median(impl), median(floor));
+        bench::report(names[mode], median(impl), median(floor));
         check("report", a == b);
     }
     {

@@ -6,8 +6,8 @@
 // a plain loop over the mapped records of types 4, 5 and 14 comparing the
 // field's bytes. Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>",
 // medians of five runs.
+#include "BenchSupport.h"
 #include "SampleLog.h"
-
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
 #include "support/FormatSettings.h"
@@ -20,27 +20,10 @@
 #include <cstring>
 #include <functional>
 
+using bench::median;
+using bench::seconds;
+
 namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timed(const std::function<void()>& work)
-{
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e9;
-}
-
-void report(const char* name, double impl, double floor)
-{
-    std::printf("%s: %.4f s, floor %.4f s, ratio %.2f\n", name, impl, floor, impl / floor);
-    std::fflush(stdout);
-}
 
 // The floor: the first record of types 4, 5, 14 whose field starts with
 // `prefix` (ASCII, letter case ignored); -1 when none.
@@ -74,14 +57,15 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     SampleLogOptions options;
     options.records = records;
-    const double generated = timed([&] { writeSampleLog(dir.filePath("log"), dir.path(), options); });
+    const double generated =
+        seconds([&] { writeSampleLog(dir.filePath("log"), dir.path(), options); });
     std::printf("generate: %.3f s (%d records)\n", generated, records);
 
     TQuery query;
     query.SetDatabaseName(dir.filePath("log"));
     query.SetSQL({"select * from history.dbf where (Type=4 or Type=5 or Type=14)"});
     query.SetRequestLive(true);
-    const double opened = timed([&] { query.Open(); });
+    const double opened = seconds([&] { query.Open(); });
     std::printf("open log query: %.3f s (%d records in view)\n", opened, query.RecordCount());
 
     auto log = DbfFile::open(dir.filePath("log/history.dbf"), true);
@@ -104,12 +88,12 @@ int main(int argc, char* argv[])
         int floorPosition = -1;
         for (int run = 0; run < 5; ++run) {
             query.First();
-            impl.push_back(timed([&] {
-                found = query.Locate(c.field, c.text, loCaseInsensitive | loPartialKey);
-            }));
-            floor.push_back(timed([&] { floorPosition = floorLocate(*log, typeField, field, prefix); }));
+            impl.push_back(seconds(
+                [&] { found = query.Locate(c.field, c.text, loCaseInsensitive | loPartialKey); }));
+            floor.push_back(
+                seconds([&] { floorPosition = floorLocate(*log, typeField, field, prefix); }));
         }
-        report(c.name, median(impl), median(floor));
+        bench::report(c.name, median(impl), median(floor), 4);
         if (found != (floorPosition >= 0) || (found && query.CurrentPosition() != floorPosition))
             std::printf("  %s: answers differ (%d against %d)\n", c.name,
                         found ? query.CurrentPosition() : -1, floorPosition);

@@ -116,7 +116,7 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
     // Two months of traffic, in the order the proxy logs it.
     const qint64 start = QDateTime(QDate(2026, 10, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
     const qint64 span = 61LL * 86400;
-    const int processed = options.records / 2;
+    const int processed = int(options.records * options.processedShare);
     std::uniform_int_distribution<int> kind(0, 99);
     std::uniform_int_distribution<int> station(0, int(stations.size()) - 1);
     std::lognormal_distribution<double> bytesIn(8.5, 1.6);

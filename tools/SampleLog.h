@@ -11,6 +11,8 @@ struct SampleLogOptions
     int records = 20000;
     uint32_t seed = 1;
     int workstations = 60;
+    // The share of records the program has already post-processed, from the start.
+    double processedShare = 0.5;
 };
 
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options);
