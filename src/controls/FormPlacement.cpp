@@ -242,14 +242,14 @@ void TFormPlacement::restorePlacement(SettingsFile& settings)
     }
 
     const std::optional<QString> cmdText = settings.readValue(section, name(kShowCmd));
-    const std::optional<int> showCmd =
-        cmdText ? StoredValueText::parseInteger(*cmdText) : std::nullopt;
+    // -1: no usable value stored.
+    const int showCmd = cmdText ? StoredValueText::parseInteger(*cmdText).value_or(-1) : -1;
     const std::optional<QString> flagText = settings.readValue(section, name(kFlags));
     const int flags = flagText ? StoredValueText::parseInteger(*flagText).value_or(0) : 0;
-    if (showCmd && m_form->isWindow()) {
+    if (showCmd >= 0 && m_form->isWindow()) {
         // A window that was minimised opens as it was before that.
-        const bool maximized = *showCmd == kShowMaximized ||
-                               (*showCmd == kShowMinimized && (flags & kRestoreToMaximized));
+        const bool maximized = showCmd == kShowMaximized ||
+                               (showCmd == kShowMinimized && (flags & kRestoreToMaximized));
         Qt::WindowStates state =
             m_form->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
         if (maximized)

@@ -308,7 +308,7 @@ void TAdDBGrid::DrawCornerButton(const QRect& rect)
 {
     onCanvas(rect, [&](QPainter& p) {
         p.fillRect(rect, toQColor(clBtnFace, palette()));
-        DrawEdge(p, rect, FCornerDown ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT, palette());
+        DrawEdge(p, rect, EDGE_RAISED, BF_RECT, palette());
     });
 }
 
@@ -364,7 +364,7 @@ void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text)
         if (fm.horizontalAdvance(text) <= rect.width())
             return;
         const int e = fm.horizontalAdvance(QStringLiteral("..."));
-        if (e >= rect.width() + 2)
+        if (e > rect.width() + 2)
             return;
         QRect r = rect;
         r.setLeft(rect.right() + 1 - e - 2);
@@ -421,8 +421,6 @@ void TAdDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
 void TAdDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     if (Sizing()) {
-        if (FMultiCaption)
-            FitTitleHeight();
         viewport()->update();
     }
     QRect b;

@@ -1,4 +1,10 @@
+#include "../controls/KeyInput.h"
 #include "app/Unit1.h"
+#include "controls/DBCtrlGrid.h"
+#include "controls/DBEdit.h"
+#include "controls/DBGrid.h"
+#include "controls/DBLookupComboBox.h"
+#include "controls/DBNavigator.h"
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
 #include "controls/SettingsFile.h"
@@ -13,11 +19,15 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
+#include <map>
+#include <random>
 
 // The main window over a small log, staff list and IP map in a folder of
 // its own, with its settings in a folder of their own.
@@ -36,29 +46,78 @@ private:
         return m_dir->filePath("config/") + SettingsFile::programBaseName() + ".ini";
     }
 
-    // Records: DESC, TYPE, IP, STARTTIME, SITE (empty: unprocessed).
-    void writeLog(const std::vector<std::tuple<QString, int, QString, double, QString>>& rows)
+    // A record of the proxy's log; an empty SITE is unprocessed.
+    struct LogRow
+    {
+        QString desc;
+        int type = 5;
+        QString ip;
+        double start = 0;
+        QString site;
+        double duration = 10;
+        double bytesIn = 1000;
+        double bytesOut = 100;
+    };
+
+    void writeLog(const std::vector<LogRow>& rows)
     {
         QDir().mkpath(logDir());
-        auto t = DbfFile::create(logDir() + "history.dbf",
-                                 {{"ID", 'B', 8, 0},        {"COMPNAME", 'C', 20, 0},
-                                  {"USERNAME", 'C', 20, 0}, {"WGUSERNAME", 'C', 20, 0},
-                                  {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
-                                  {"TYPE", 'N', 4, 0},      {"DESC", 'C', 100, 0},
-                                  {"STARTTIME", 'B', 8, 0}, {"DURATION", 'B', 8, 0},
-                                  {"BYTESIN", 'B', 8, 0},   {"BYTESOUT", 'B', 8, 0},
-                                  {"DATE", 'D', 8, 0},      {"TIME", 'C', 8, 0},
-                                  {"SITE", 'C', 40, 0}});
+        auto t = DbfFile::create(logDir() + "history.dbf", {{"ID", 'B', 8, 0},
+                                                            {"COMPNAME", 'C', 20, 0},
+                                                            {"USERNAME", 'C', 20, 0},
+                                                            {"WGUSERNAME", 'C', 20, 0},
+                                                            {"IP_NUMBER", 'C', 15, 0},
+                                                            {"APPNAME", 'C', 15, 0},
+                                                            {"TYPE", 'N', 4, 0},
+                                                            {"DESC", 'C', 100, 0},
+                                                            {"STARTTIME", 'B', 8, 0},
+                                                            {"DURATION", 'B', 8, 0},
+                                                            {"BYTESIN", 'B', 8, 0},
+                                                            {"BYTESOUT", 'B', 8, 0},
+                                                            {"DATE", 'D', 8, 0},
+                                                            {"TIME", 'C', 8, 0},
+                                                            {"SITE", 'C', 40, 0}});
         int id = 0;
-        for (const auto& [desc, type, ip, start, site] : rows)
-            t->appendRecord({double(++id), "PC", "user", "USER", ip, "WWW", type, desc, start,
-                             10.0, 1000.0, 100.0, QVariant(), QVariant(),
-                             site.isEmpty() ? QVariant() : QVariant(site)});
+        for (const LogRow& r : rows)
+            t->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", r.type, r.desc,
+                             r.start, r.duration, r.bytesIn, r.bytesOut, QVariant(), QVariant(),
+                             r.site.isEmpty() ? QVariant() : QVariant(r.site)});
     }
 
     void writeSetting(const QString& name, const QString& value)
     {
         SettingsFile(true, SettingsFile::defaultName(true)).writeString("TForm1", name, value);
+    }
+
+    // Types text where the keyboard focus is, as a user would: the first
+    // character may open an editor that takes the rest.
+    static void typeAtFocus(const QString& text)
+    {
+        for (const QChar c : text)
+            typeText(QApplication::focusWidget(), QString(c));
+    }
+
+    static void showActive(QWidget& w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+
+    // The records of a table file as "field|field|..." lines.
+    static QStringList fileRows(const QString& path)
+    {
+        auto t = openTableFile(path, true);
+        QStringList out;
+        for (int r = 0; r < t->recordCount(); ++r) {
+            if (t->isDeleted(r))
+                continue;
+            QStringList values;
+            for (size_t f = 0; f < t->fields().size(); ++f)
+                values << t->value(r, int(f)).toString();
+            out << values.join('|');
+        }
+        return out;
     }
 
 private slots:
@@ -121,8 +180,9 @@ private slots:
         QVERIFY(!form.Query1->Active());
         m_errors.clear();
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QCOMPARE(m_errors, QStringList{QStringLiteral(
-                               "Не могу выполнить эту операцию для закрытого набора данных (dataset)")});
+        QCOMPARE(m_errors,
+                 QStringList{QStringLiteral(
+                     "Не могу выполнить эту операцию для закрытого набора данных (dataset)")});
     }
 
     void thresholdFilter_data()
@@ -281,12 +341,341 @@ private slots:
                         form.Query2->FieldByName("BYTESALL")->AsString() + "|" +
                         form.Query2->FieldByName("Times")->AsString();
         rows.sort();
-        QCOMPARE(rows, QStringList({"http://a.ru|Иванов Иван|1100|1", "http://b.ru|Петров Пётр|1100|1"}));
+        QCOMPARE(rows,
+                 QStringList({"http://a.ru|Иванов Иван|1100|1", "http://b.ru|Петров Пётр|1100|1"}));
 
         form.DateTimePicker2->SetDate(d.addDays(-1)); // D2 before D1
         form.BitBtn2Click();
         QCOMPARE(form.Query2->RecordCount(), 0);
         QVERIFY(m_errors.isEmpty());
+    }
+    // The report against a plain loop over the same files: the log joined
+    // with the IP map and the staff list, records of the period grouped by
+    // server and person, ordered by time.
+    void reportMatchesAPlainLoopOverTheFiles()
+    {
+        std::mt19937 random(7);
+        auto pick = [&](int n) { return int(random() % unsigned(n)); };
+        const QStringList hosts{"a.ru", "b.ru", "c.ru"};
+        std::vector<LogRow> rows;
+        for (int i = 0; i < 300; ++i) {
+            LogRow r;
+            const QString host = hosts[pick(3)];
+            r.type = QList<int>{4, 5, 14, 9}[pick(4)];
+            r.desc = r.type == 5   ? "http://" + host + "/p" + QString::number(i)
+                     : r.type == 4 ? "Mapped link to " + host + " now"
+                                   : "SOCKS to " + host + " granted";
+            r.ip = QStringLiteral("10.0.0.%1").arg(1 + pick(6));
+            r.start = (20000 + pick(5)) * 86400.0 + pick(86400);
+            r.duration = pick(600);
+            r.bytesIn = pick(100000);
+            r.bytesOut = pick(5000);
+            rows.push_back(r);
+        }
+        writeLog(rows);
+        writeSetting("LogDirectory", logDir());
+        {
+            ensureStaffTables(m_dir->path());
+            auto users = openTableFile("users.db", false);
+            for (const char* name : {"Иванов Иван", "Петров Пётр", "Сидоров Сидор"})
+                users->appendRecord({QVariant(), QString::fromUtf8(name)});
+            auto ip = openTableFile("ip.db", false);
+            // .2 belongs to two people; .5 and .6 to nobody.
+            for (const auto& [address, code] :
+                 std::vector<std::pair<QString, int>>{{"10.0.0.1", 1},
+                                                      {"10.0.0.2", 2},
+                                                      {"10.0.0.3", 1},
+                                                      {"10.0.0.4", 3},
+                                                      {"10.0.0.2", 3}})
+                ip->appendRecord({QVariant(), address, code});
+        }
+        TForm1 form;
+        form.Button3Click(); // dates and servers into the log
+        const QDate d1 = QDate(1970, 1, 1).addDays(20001), d2 = d1.addDays(2);
+        form.DateTimePicker1->SetDate(d1);
+        form.DateTimePicker2->SetDate(d2);
+        form.BitBtn2Click();
+        QVERIFY(m_errors.isEmpty());
+
+        struct Sums
+        {
+            double in = 0, out = 0, time = 0;
+            int times = 0;
+        };
+        std::map<std::pair<QString, QString>, Sums> expected;
+        {
+            auto log = DbfFile::open(logDir() + "history.dbf", true);
+            auto ip = openTableFile("ip.db", true);
+            auto users = openTableFile("users.db", true);
+            auto f = [&](const char* name) { return log->fieldIndex(name); };
+            for (int r = 0; r < log->recordCount(); ++r) {
+                const QDate date = log->value(r, f("DATE")).toDate();
+                if (!date.isValid() || date < d1 || date > d2)
+                    continue;
+                for (int m = 0; m < ip->recordCount(); ++m) {
+                    if (ip->value(m, 1).toString() != log->value(r, f("IP_NUMBER")).toString())
+                        continue;
+                    for (int u = 0; u < users->recordCount(); ++u) {
+                        if (users->value(u, 0).toInt() != ip->value(m, 2).toInt())
+                            continue;
+                        Sums& s = expected[{log->value(r, f("SITE")).toString(),
+                                            users->value(u, 1).toString()}];
+                        s.in += log->value(r, f("BYTESIN")).toDouble();
+                        s.out += log->value(r, f("BYTESOUT")).toDouble();
+                        s.time += log->value(r, f("DURATION")).toDouble();
+                        ++s.times;
+                    }
+                }
+            }
+        }
+        QStringList want;
+        for (const auto& [key, s] : expected)
+            want << QStringList{key.first,
+                                key.second,
+                                QString::number(s.in),
+                                QString::number(s.out),
+                                QString::number(s.in + s.out),
+                                QString::number(s.time),
+                                QString::number(s.times)}
+                        .join('|');
+        QVERIFY(want.size() > 10);
+
+        QStringList got;
+        double lastTime = -1;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+            auto v = [&](const char* name) { return form.Query2->FieldByName(name)->AsFloat(); };
+            QVERIFY2(v("TimeAll") >= lastTime, "the report is ordered by TimeAll");
+            lastTime = v("TimeAll");
+            got << QStringList{form.Query2->FieldByName("SITE")->AsString(),
+                               form.Query2->FieldByName("NAME")->AsString(),
+                               QString::number(v("BytesIN")),
+                               QString::number(v("BytesOut")),
+                               QString::number(v("BytesAll")),
+                               QString::number(v("TimeAll")),
+                               QString::number(v("Times"))}
+                       .join('|');
+        }
+        got.sort();
+        want.sort();
+        QCOMPARE(got, want);
+    }
+
+    void staffAndIpMapAreEditedThroughTheWindow()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        {
+            // Codes out of order in the file, as another program may leave them.
+            ensureStaffTables(m_dir->path());
+            auto users = openTableFile("users.db", false);
+            users->appendRecord({5, QStringLiteral("Петров Пётр")});
+            users->appendRecord({2, QStringLiteral("Сидоров Сидор")});
+            users->appendRecord({9, QStringLiteral("Алексеев Алексей")});
+        }
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(2);
+        showActive(form);
+
+        // A new staff member: insert, type the name into the staff grid, post.
+        QTest::mouseClick(form.DBNavigator1->button(nbInsert), Qt::LeftButton);
+        QCOMPARE(form.Table2->State(), dsInsert);
+        form.DBGrid1->setFocus();
+        typeAtFocus(QStringLiteral("Иванов Иван"));
+        QTest::mouseClick(form.DBNavigator1->button(nbPost), Qt::LeftButton);
+        QCOMPARE(form.Table2->State(), dsBrowse);
+        QCOMPARE(fileRows("users.db"), QStringList({"5|Петров Пётр", "2|Сидоров Сидор",
+                                                    "9|Алексеев Алексей", "10|Иванов Иван"}));
+
+        // The owner box lists the staff in Code order.
+        QStringList owners;
+        for (int i = 0; i < form.DBLookupComboBox2->count(); ++i)
+            owners << form.DBLookupComboBox2->itemText(i);
+        QCOMPARE(owners,
+                 QStringList({"Сидоров Сидор", "Петров Пётр", "Алексеев Алексей", "Иванов Иван"}));
+
+        // A new address in the control grid: its edit, then its owner box.
+        QTest::mouseClick(form.DBNavigator2->button(nbInsert), Qt::LeftButton);
+        QCOMPARE(form.Table3->State(), dsInsert);
+        form.DBEdit1->setFocus();
+        QVERIFY(form.Table2->ControlsDisabled()); // inside the control grid
+        typeText(form.DBEdit1, QStringLiteral("10.0.0.7"));
+        form.DBLookupComboBox2->setFocus();
+        QTest::keyClick(form.DBLookupComboBox2, Qt::Key_Down);
+        QTest::keyClick(form.DBLookupComboBox2, Qt::Key_Down);
+        QCOMPARE(form.DBLookupComboBox2->currentText(), QStringLiteral("Петров Пётр"));
+        QTest::mouseClick(form.DBNavigator2->button(nbPost), Qt::LeftButton);
+        QCOMPARE(form.Table3->State(), dsBrowse);
+        QCOMPARE(form.Table3->FieldByName("UserName")->AsString(), QStringLiteral("Петров Пётр"));
+        QCOMPARE(fileRows("ip.db"), QStringList{"1|10.0.0.7|5"});
+
+        // Leaving the control grid gives the staff grid its display back.
+        form.DBGrid1->setFocus();
+        QVERIFY(!form.Table2->ControlsDisabled());
+
+        // Delete asks first; Cancel keeps the record, OK removes it.
+        QStringList questions;
+        bool answer = false;
+        form.DBNavigator2->setConfirmation([&](QWidget*, const QString& q) {
+            questions << q;
+            return answer;
+        });
+        QTest::mouseClick(form.DBNavigator2->button(nbDelete), Qt::LeftButton);
+        QCOMPARE(fileRows("ip.db").size(), 1);
+        answer = true;
+        QTest::mouseClick(form.DBNavigator2->button(nbDelete), Qt::LeftButton);
+        QCOMPARE(questions, QStringList(2, QStringLiteral("Удалить запись?")));
+        QCOMPARE(fileRows("ip.db"), QStringList());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void maximisedWindowOpensMaximisedOnTheNextStart()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        QRect normal;
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            normal = form.geometry();
+            form.showMaximized();
+            QTRY_VERIFY(form.isMaximized());
+            form.close();
+        }
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.beginGroup("TForm1");
+        QCOMPARE(ini.value("ShowCmd").toString(), QStringLiteral("3"));
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_VERIFY(form.isMaximized());
+            // Back to normal it takes its former size.
+            form.showNormal();
+            QTRY_VERIFY(!form.isMaximized());
+            QTRY_COMPARE(form.geometry().size(), normal.size());
+        }
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Dates and times are stored with "." whatever the regional decimal
+    // separator, and read back under ",".
+    void datesReadBackUnderACommaDecimalSeparator()
+    {
+        FormatSettings comma = russianFormatSettings();
+        comma.decimalSeparator = QLatin1Char(',');
+        setFormatSettings(comma);
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        const QDate from(2026, 3, 5);
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.DateTimePicker1->SetDate(from);
+            form.DateTimePicker3->SetTime(QTime(8, 30, 0));
+            form.close();
+        }
+        QSettings ini(iniPath(), QSettings::IniFormat);
+        ini.beginGroup("TForm1");
+        QCOMPARE(ini.value("DateTimePicker1_Date").toString(),
+                 QString::number(QDate(1899, 12, 30).daysTo(from)));
+        const QString time = ini.value("DateTimePicker3_Time").toString();
+        QVERIFY2(time.contains('.') && !time.contains(','), qPrintable(time));
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.DateTimePicker1->Date(), from);
+            QCOMPARE(form.DateTimePicker3->Time(), QTime(8, 30, 0));
+            QCOMPARE(form.DateTimePicker4->Time(), QTime(23, 59, 59));
+        }
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // The pass changes only SITE, DATE and TIME of the records it writes
+    // (and the header's date of last change), also while the proxy appends
+    // records to the file.
+    void passChangesOnlyTheDerivedFieldsWhileTheProxyAppends()
+    {
+        const double day = 86400;
+        writeLog({{"http://a.ru/1", 5, "10.0.0.1", 20000 * day, ""},
+                  {"other", 9, "10.0.0.1", 20000 * day, ""},
+                  {"x://y/z", 5, "10.0.0.2", 20000 * day, "done"},
+                  {"http://b.ru/2", 5, "10.0.0.2", 20002 * day, ""},
+                  {"Mapped to host", 4, "10.0.0.3", 20003 * day, ""}});
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        QVERIFY(QFile::copy(path, m_dir->filePath("before.dbf")));
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // The proxy appends two records when the progress label first shows
+        // a date, in the middle of the pass.
+        struct ProxyAppends : QObject
+        {
+            QString path;
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && ++paints == 1) {
+                    auto proxy = DbfFile::open(path, false);
+                    for (int i = 0; i < 2; ++i)
+                        proxy->appendRecord({100.0 + i, "PC", "user", "USER", "10.0.0.9", "WWW", 5,
+                                             "http://new.ru/", 0.0, 1.0, 2.0, 3.0, QVariant(),
+                                             QVariant(), QVariant()});
+                }
+                return false;
+            }
+        } proxy;
+        proxy.path = path;
+        form.Label4->installEventFilter(&proxy);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        form.Label4->removeEventFilter(&proxy);
+        QVERIFY(proxy.paints > 0);
+        QVERIFY(m_errors.isEmpty());
+
+        auto before = DbfFile::open(m_dir->filePath("before.dbf"), true);
+        auto after = DbfFile::open(path, true);
+        QCOMPARE(after->recordCount(), 7);
+        QCOMPARE(after->headerLength(), before->headerLength());
+        QFile a(path), b(m_dir->filePath("before.dbf"));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray oldBytes = b.readAll(), newBytes = a.readAll();
+        // The header: the record count is the proxy's, the rest as before but
+        // the date of last change.
+        QCOMPARE(newBytes.mid(0, 1), oldBytes.mid(0, 1));
+        QCOMPARE(newBytes.mid(8, before->headerLength() - 8),
+                 oldBytes.mid(8, before->headerLength() - 8));
+        // The written records differ only inside SITE, DATE and TIME.
+        QList<QPair<int, int>> derived;
+        for (const char* name : {"SITE", "DATE", "TIME"}) {
+            const int f = before->fieldIndex(name);
+            derived.append({before->fieldOffset(f), before->fieldWidth(f)});
+        }
+        const QList<int> written{0, 3, 4};
+        for (int r = 0; r < before->recordCount(); ++r) {
+            const QByteArray o(before->recordData(r), before->recordLength());
+            QByteArray n(after->recordData(r), after->recordLength());
+            if (written.contains(r)) {
+                QVERIFY2(o != n, qPrintable(QString("record %1 not written").arg(r)));
+                for (const auto& [offset, width] : derived)
+                    n.replace(offset, width, o.mid(offset, width));
+            }
+            QVERIFY2(o == n,
+                     qPrintable(QString("record %1 changed outside its derived fields").arg(r)));
+        }
+        // The proxy's records stay as the proxy wrote them, unprocessed.
+        const int site = after->fieldIndex("SITE"), id = after->fieldIndex("ID");
+        for (int r = 5; r < 7; ++r) {
+            QCOMPARE(after->value(r, id).toInt(), 100 + r - 5);
+            QCOMPARE(after->value(r, site).toString(), QString());
+            QVERIFY(after->value(r, after->fieldIndex("DATE")).isNull());
+        }
+        QCOMPARE(after->value(3, site).toString(), QStringLiteral("http://b.ru"));
+        // The file ends where its last record does (plus the end mark).
+        QVERIFY(newBytes.size() - (after->headerLength() + 7 * after->recordLength()) <= 1);
     }
 };
 

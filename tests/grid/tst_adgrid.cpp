@@ -3,13 +3,18 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
+#include "data/paradox/ParadoxFile.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 
+#include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <functional>
 
 // The log layout, a few records, opened as the log query is.
 class TestAdDBGrid : public QObject
@@ -21,32 +26,119 @@ private:
 
     struct Fixture
     {
+        TTable staff; // what lookup fields of the query read from
         TQuery query;
         TDataSource source;
         TAdDBGrid grid;
     };
 
-    std::unique_ptr<Fixture> makeGrid(const QString& sql =
-                                          "select * from history.dbf where (Type=4 or Type=5 or Type=14)")
+    // A grid sorting by title buttons over a query of dir, one column per
+    // field name; declare runs while the query is still closed.
+    static std::unique_ptr<Fixture> makeGridOver(
+        const QString& dir, const QStringList& sql, const QStringList& fields,
+        const std::function<void(Fixture&)>& declare = nullptr)
     {
         auto f = std::make_unique<Fixture>();
         f->query.setObjectName("Query1");
-        f->query.SetDatabaseName(m_dir.path());
-        f->query.SetSQL({sql});
+        f->query.SetDatabaseName(dir);
+        f->query.SetSQL(sql);
         f->query.SetRequestLive(true);
         f->source.SetDataSet(&f->query);
         f->grid.SetDataSource(&f->source);
-        for (const char* name : {"ID", "TYPE", "IP_NUMBER", "DESC"}) {
-            TColumn* c = f->grid.Columns()->Add();
-            c->SetFieldName(name);
-        }
-        f->grid.Columns()->Items(0)->Title()->SetCaption(QStringLiteral("N п/п"));
-        f->grid.Columns()->Items(2)->Title()->SetCaption(QStringLiteral("IP-адрес"));
+        for (const QString& name : fields)
+            f->grid.Columns()->Add()->SetFieldName(name);
         f->grid.SetTitleButtons(true);
         f->grid.SetTitleBtnStyle(tbFix);
         f->grid.resize(600, 300);
+        if (declare)
+            declare(*f);
         f->query.Open();
         return f;
+    }
+
+    std::unique_ptr<Fixture> makeGrid(const QString& sql =
+                                          "select * from history.dbf where (Type=4 or Type=5 or Type=14)")
+    {
+        auto f = makeGridOver(m_dir.path(), {sql}, {"ID", "TYPE", "IP_NUMBER", "DESC"});
+        f->grid.Columns()->Items(0)->Title()->SetCaption(QStringLiteral("N п/п"));
+        f->grid.Columns()->Items(2)->Title()->SetCaption(QStringLiteral("IP-адрес"));
+        return f;
+    }
+
+    // Text pixels: dark ink on the light grounds of cells, titles and footers.
+    static bool isInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+    // The smallest rectangle holding every ink pixel of an area; null when none.
+    static QRect inkBox(const QImage& image, const QRect& area)
+    {
+        QRect box;
+        const QRect r = area & image.rect();
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                if (isInk(image.pixel(x, y)))
+                    box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    }
+
+    static QImage grabGrid(TAdDBGrid& grid) { return grid.viewport()->grab().toImage(); }
+
+    // Visits keyed by staff code, and the staff list (Paradox) that names them.
+    void writeStaffFixture()
+    {
+        auto users = ParadoxFile::create(m_dir.filePath("users.db"),
+                                         {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
+        for (const char* name : {"Иванов", "Петрова", "Сидоров"})
+            users->appendRecord({QVariant(), QString::fromUtf8(name)});
+        auto v = DbfFile::create(m_dir.filePath("visits.dbf"),
+                                 {{"ID", 'N', 4, 0}, {"USERCODE", 'N', 4, 0}});
+        v->appendRecord({1, 3});
+        v->appendRecord({2, 1});
+        v->appendRecord({3, 2});
+        v->appendRecord({4, 1});
+    }
+
+    // The report's three tables in a folder of their own: a log of one day,
+    // the staff list and the IP-address map.
+    void writeReportFixture()
+    {
+        if (!QDir(m_dir.path()).mkdir("report"))
+            QFAIL("cannot create the report folder");
+        const QString dir = reportDir();
+        auto users = ParadoxFile::create(dir + "/users.db",
+                                         {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
+        users->appendRecord({QVariant(), QStringLiteral("Иванов")});
+        users->appendRecord({QVariant(), QStringLiteral("Петрова")});
+        auto ip = ParadoxFile::create(
+            dir + "/ip.db", {{"Code", '+', 4, 0}, {"IP", 'A', 15, 0}, {"UserCode", 'I', 4, 0}});
+        ip->appendRecord({QVariant(), "10.0.0.10", 1});
+        ip->appendRecord({QVariant(), "10.0.0.11", 2});
+        auto log = DbfFile::create(dir + "/history.dbf", {{"IP_NUMBER", 'C', 15, 0},
+                                                          {"DURATION", 'B', 8, 0},
+                                                          {"BYTESIN", 'B', 8, 0},
+                                                          {"BYTESOUT", 'B', 8, 0},
+                                                          {"DATE", 'D', 8, 0},
+                                                          {"SITE", 'C', 40, 0}});
+        const QDate day(1999, 6, 29);
+        log->appendRecord({"10.0.0.10", 50.0, 100.0, 10.0, day, "a.ru"});
+        log->appendRecord({"10.0.0.11", 5.0, 200.0, 20.0, day, "a.ru"});
+        log->appendRecord({"10.0.0.10", 30.0, 300.0, 30.0, day, "b.ru"});
+        log->appendRecord({"10.0.0.11", 100.0, 400.0, 40.0, day, "c.ru"});
+        log->appendRecord({"10.0.0.10", 10.0, 500.0, 50.0, day, "a.ru"});
+        log->appendRecord({"10.0.0.10", 70.0, 600.0, 60.0, day.addDays(1), "a.ru"});
+    }
+
+    QString reportDir() const { return m_dir.filePath("report"); }
+
+    // Site, name and total time of every report row, in the order shown.
+    static QStringList reportRows(TDataSet& ds)
+    {
+        QStringList out;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            out << ds.FieldByName("SITE")->AsString() + "/" + ds.FieldByName("NAME")->AsString() +
+                       "/" + ds.FieldByName("TIMEALL")->AsString();
+        return out;
     }
 
     static QStringList column(TDataSet& ds, const char* field)
@@ -61,6 +153,7 @@ private:
     static void clickTitle(TAdDBGrid& grid, int dataCol)
     {
         const QRect r = grid.CellRect(dataCol + grid.IndicatorOffset(), 0);
+        QVERIFY2(!r.isEmpty(), "the title is scrolled out of view");
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
     }
 
@@ -83,6 +176,13 @@ private slots:
                                  {{"ID", 'B', 8, 0}, {"IP_NUMBER", 'C', 15, 0}});
         for (int i = 1; i <= 5; ++i)
             s->appendRecord({double(i), QStringLiteral("10.0.0.%1").arg(6 - i)});
+        // The same wide number in every record, for cells too narrow for it.
+        auto n = DbfFile::create(m_dir.filePath("numbers.dbf"),
+                                 {{"NAME", 'C', 10, 0}, {"NUM", 'N', 10, 0}});
+        for (int i = 0; i < 3; ++i)
+            n->appendRecord({QStringLiteral("n%1").arg(i), 123456789});
+        writeStaffFixture();
+        writeReportFixture();
     }
 
     void rowsAreaKeepsTwoRowsAndBottomAreaFollows()
@@ -319,6 +419,414 @@ private slots:
         QVERIFY2(up != down, "a title drawn down must look different from one drawn up");
         // Down is darker above (sunken), up is lighter (raised).
         QVERIFY(down.lightness() < up.lightness());
+    }
+
+    void multiCaptionWrapsCaptionsAndHeightensTheTitleRow()
+    {
+        auto f = makeGrid();
+        TAdDBGrid& g = f->grid;
+        const QFontMetrics fm(g.TitlesFont().font());
+        const QString first = QStringLiteral("Входящий"), second = QStringLiteral("трафик");
+        const QString caption = first + ' ' + second;
+        const int widest = std::max(fm.horizontalAdvance(first), fm.horizontalAdvance(second));
+        TColumn* column = g.Columns()->Items(3);
+        column->Title()->SetCaption(caption);
+        column->Title()->SetAlignment(taCenter);
+        column->SetWidth(widest + 8); // each word fits, the two together do not
+        QVERIFY(fm.horizontalAdvance(caption) > column->Width());
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const int col = 3 + g.IndicatorOffset();
+        const int singleHeight = g.CellRect(col, 0).height();
+        const int singleRowTop = g.CellRect(col, 1).top();
+
+        // The text lines of the caption inside the title button (below its
+        // top edge and margin).
+        auto lineInk = [&](const QImage& image, int line) {
+            const QRect title = g.CellRect(col, 0);
+            const QRect band(title.left() + 1, title.top() + 2 + line * fm.height(),
+                             title.width() - 2, fm.height());
+            return inkBox(image, band & title.adjusted(1, 1, -1, -1));
+        };
+
+        g.SetMultiCaption(true);
+        const QRect wrapped = g.CellRect(col, 0);
+        QVERIFY(wrapped.height() > singleHeight);
+        QVERIFY(wrapped.height() >= 2 * fm.height() + 3);
+        QVERIFY(g.CellRect(col, 1).top() > singleRowTop);
+        QImage image = grabGrid(g);
+        const QRect line1 = lineInk(image, 0), line2 = lineInk(image, 1);
+        QVERIFY(!line1.isNull());
+        QVERIFY2(!line2.isNull(), "the second word goes to a second line");
+        // One word a line: each line's ink is about as wide as its word.
+        QVERIFY(qAbs(line1.width() - fm.horizontalAdvance(first)) <= 3);
+        QVERIFY(qAbs(line2.width() - fm.horizontalAdvance(second)) <= 3);
+
+        // Dragging the column wide enough for the whole caption fits the
+        // title row to one line again.
+        const QPoint border(wrapped.right() + 1, wrapped.center().y());
+        const QPoint wider = border + QPoint(fm.horizontalAdvance(caption), 0);
+        QTest::mousePress(g.viewport(), Qt::LeftButton, {}, border);
+        QTest::mouseMove(g.viewport(), wider);
+        QTest::mouseRelease(g.viewport(), Qt::LeftButton, {}, wider);
+        QVERIFY(column->Width() > fm.horizontalAdvance(caption));
+        QVERIFY(g.CellRect(col, 0).height() < wrapped.height());
+        image = grabGrid(g);
+        QVERIFY(!lineInk(image, 0).isNull());
+        QVERIFY(lineInk(image, 1).isNull());
+
+        // Off again: the title font is the captions font again.
+        g.SetMultiCaption(false);
+        QCOMPARE(g.CellRect(col, 0).height(), singleHeight);
+        QCOMPARE(g.CellRect(col, 1).top(), singleRowTop);
+    }
+
+    void multiCaptionWithoutCaptionsZeroesTheTitleHeight()
+    {
+        TAdDBGrid g;
+        g.Columns()->Add();
+        g.Columns()->Add()->Title()->SetCaption(QString());
+        QVERIFY(g.TitleFont().Height() != 0);
+        g.SetMultiCaption(true);
+        QCOMPARE(g.TitleFont().Height(), 0);
+    }
+
+    // A caption without blanks that is too wide for its place is drawn from
+    // the left whatever its alignment: it looks exactly as the same caption
+    // aligned left. It is cut at the right, or ends in "..." with the ellipsis
+    // on. Titles and footer lines draw their text alike.
+    void captionsWithoutBlanksStartAtTheLeft_data()
+    {
+        QTest::addColumn<bool>("footer");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<bool>("ellipsis");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("title centred, cut") << false << int(taCenter) << false << false;
+        QTest::newRow("title right, cut") << false << int(taRightJustify) << false << false;
+        QTest::newRow("title centred, shortened") << false << int(taCenter) << true << false;
+        QTest::newRow("title right, shortened") << false << int(taRightJustify) << true << false;
+        QTest::newRow("title centred, fits") << false << int(taCenter) << true << true;
+        QTest::newRow("footer centred, shortened") << true << int(taCenter) << true << false;
+        QTest::newRow("footer right, cut") << true << int(taRightJustify) << false << false;
+        QTest::newRow("footer centred, fits") << true << int(taCenter) << true << true;
+    }
+    void captionsWithoutBlanksStartAtTheLeft()
+    {
+        QFETCH(bool, footer);
+        QFETCH(int, alignment);
+        QFETCH(bool, ellipsis);
+        QFETCH(bool, fits);
+        auto f = makeGrid();
+        TAdDBGrid& g = f->grid;
+        g.SetDrawingEllipse(ellipsis);
+        const QString word = QStringLiteral("ЗАГОЛОВОКБЕЗПРОБЕЛОВ");
+        const QString caption = fits ? QStringLiteral("ИТОГ") : footer ? word.repeated(6) : word;
+        // The line under test and, beside or below it, the same caption aligned left.
+        TFont font = g.TitleFont();
+        if (footer) {
+            for (TAlignment a : {TAlignment(alignment), taLeftJustify}) {
+                TAdSFooter* line = g.Footers()->Add();
+                line->SetAlignment(a);
+                line->SetCaption(caption);
+            }
+            font = g.Footers()->GetFooter(0)->Font();
+        } else {
+            for (int i : {0, 1}) {
+                TColumn* c = g.Columns()->Items(i);
+                c->SetWidth(90);
+                c->Title()->SetCaption(caption);
+                c->Title()->SetAlignment(i == 0 ? TAlignment(alignment) : taLeftJustify);
+            }
+        }
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QRect subject, reference;
+        int margin = 0;
+        if (footer) {
+            QRect bottom;
+            g.GetBottomRect(bottom);
+            subject = QRect(bottom.left(), bottom.top(), bottom.width(), 19);
+            reference = subject.translated(0, 19);
+            margin = 2;
+        } else {
+            // Inside the button's edge.
+            subject = g.CellRect(g.IndicatorOffset(), 0).adjusted(1, 1, -1, -1);
+            reference = g.CellRect(1 + g.IndicatorOffset(), 0).adjusted(1, 1, -1, -1);
+            margin = 1;
+        }
+        const QFontMetrics fm(font.font());
+        QVERIFY(fm.horizontalAdvance(caption) > subject.width() || fits);
+
+        const QImage image = grabGrid(g);
+        const QRect ink = inkBox(image, subject);
+        QVERIFY(!ink.isNull());
+        const int textLeft = subject.left() + margin;
+        if (fits) {
+            QVERIFY(ink.left() > textLeft + 5);
+            QVERIFY(image.copy(subject) != image.copy(reference));
+            return;
+        }
+        QVERIFY2(ink.left() - textLeft <= 2, "the caption starts at the left margin");
+        QCOMPARE(image.copy(subject), image.copy(reference));
+        // The end of the text: "..." has ink only on the baseline, cut
+        // letters reach up to the capitals' height.
+        const int baseline = subject.top() + margin + fm.ascent();
+        const int e = fm.horizontalAdvance(QStringLiteral("..."));
+        const QRect aboveDots(ink.right() - e + 2, subject.top(), e - 2,
+                              baseline - 3 - subject.top());
+        QCOMPARE(inkBox(image, aboveDots).isNull(), ellipsis);
+        QVERIFY(!inkBox(image, QRect(ink.right() - e + 2, baseline - 3, e - 2, 4)).isNull());
+    }
+
+    // "..." goes over the right end of a data cell whose text is wider than
+    // the cell, unless the cell is at most as wide as "..." less 2 pixels.
+    void ellipsisOverCellsTooNarrowForTheirNumber_data()
+    {
+        QTest::addColumn<bool>("fromText"); // width from the number's, else from "..."
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("as wide as the number") << true << 0 << false;
+        QTest::newRow("a pixel narrower than the number") << true << -1 << true;
+        QTest::newRow("half the number") << true << -30 << true;
+        QTest::newRow("as wide as '...' less 1") << false << -1 << true;
+        QTest::newRow("as wide as '...' less 2") << false << -2 << false;
+        QTest::newRow("as wide as '...' less 4") << false << -4 << false;
+    }
+    void ellipsisOverCellsTooNarrowForTheirNumber()
+    {
+        QFETCH(bool, fromText);
+        QFETCH(int, offset);
+        QFETCH(bool, marked);
+        auto f = makeGridOver(m_dir.path(), {"select * from numbers.dbf"}, {"NAME", "NUM"});
+        TAdDBGrid& g = f->grid;
+        TColumn* number = g.Columns()->Items(1);
+        number->SetAlignment(taRightJustify);
+        const QString text = f->query.FieldByName("NUM")->DisplayText();
+        QCOMPARE(text, QStringLiteral("123456789"));
+        const QFontMetrics fm(number->Font().font());
+        const int e = fm.horizontalAdvance(QStringLiteral("..."));
+        number->SetWidth((fromText ? fm.horizontalAdvance(text) : e) + offset);
+        g.Columns()->Items(0)->SetWidth(60);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+        // The second record's cell: never the current one.
+        const QRect cell = g.CellRect(1 + g.IndicatorOffset(), 2);
+        QVERIFY(!cell.isEmpty());
+        const int right = cell.left() + cell.width();
+        const int baseline = cell.top() + 2 + fm.ascent();
+        const QRect mark(right - e - 2, cell.top(), e + 2, cell.height());
+        const QRect aboveDots(mark.left(), cell.top(), mark.width(), baseline - 3 - cell.top());
+        const QImage on = grabGrid(g);
+        g.SetDrawingEllipse(false);
+        const QImage off = grabGrid(g);
+
+        if (!marked) {
+            const QRect row(mark.left() - 4, cell.top(), right - mark.left() + 4, cell.height());
+            QCOMPARE(on.copy(row), off.copy(row));
+            return;
+        }
+        // The digits under the mark are wiped; the dots sit on the baseline.
+        QVERIFY(!inkBox(off, aboveDots).isNull());
+        const QColor ground = toQColor(number->Color(), g.palette());
+        for (int y = aboveDots.top(); y <= aboveDots.bottom(); ++y) {
+            for (int x = aboveDots.left(); x <= aboveDots.right(); ++x)
+                QCOMPARE(on.pixelColor(x, y), ground);
+        }
+        QVERIFY(!inkBox(on, QRect(mark.left() + 1, baseline - 3, e, 4)).isNull());
+    }
+
+    void cornerButtonDrawnPressedWhileHeld_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::newRow("left button") << int(Qt::LeftButton);
+        QTest::newRow("right button") << int(Qt::RightButton);
+    }
+    void cornerButtonDrawnPressedWhileHeld()
+    {
+        QFETCH(int, button);
+        const auto mouse = Qt::MouseButton(button);
+        auto f = makeGrid();
+        TAdDBGrid& g = f->grid;
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        TAdDBGrid::MenuPopupHook() = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
+        const QRect corner = g.CellRect(0, 0);
+        // The outer edge lines: top-left and bottom-right.
+        auto edges = [&] {
+            const QImage image = grabGrid(g);
+            return std::make_pair(image.pixelColor(corner.topLeft()),
+                                  image.pixelColor(corner.bottomRight()));
+        };
+        const auto raised = edges();
+
+        QTest::mousePress(g.viewport(), mouse, {}, corner.center());
+        const auto pressed = edges();
+        QVERIFY(pressed.first.lightness() < raised.first.lightness());
+        QVERIFY(pressed.second.lightness() > raised.second.lightness());
+
+        // A refused release leaves it pressed; an allowed one raises it.
+        g.OnCornerBtnEnabled = [](QObject*, bool& allow) { allow = false; };
+        QTest::mouseRelease(g.viewport(), mouse, {}, corner.center());
+        QVERIFY(edges() == pressed);
+        g.OnCornerBtnEnabled = nullptr;
+        QTest::mousePress(g.viewport(), mouse, {}, corner.center());
+        QTest::mouseRelease(g.viewport(), mouse, {}, corner.center());
+        QVERIFY(edges() == raised);
+        TAdDBGrid::MenuPopupHook() = nullptr;
+    }
+
+    void lookupColumnSortsByItsKeyField()
+    {
+        auto f = makeGridOver(m_dir.path(), {"select * from visits.dbf"}, {"ID", "STAFF"},
+                              [this](Fixture& fx) {
+                                  fx.staff.SetDatabaseName(m_dir.path());
+                                  fx.staff.SetTableName("users.db");
+                                  fx.staff.Open();
+                                  TField* staff =
+                                      fx.query.AddField("STAFF", ftString, 50, fkLookup);
+                                  staff->SetLookupDataSet(&fx.staff);
+                                  staff->SetKeyFields("USERCODE");
+                                  staff->SetLookupKeyFields("Code");
+                                  staff->SetLookupResultField("Name");
+                                  staff->SetDisplayLabel(QStringLiteral("Сотрудник"));
+                              });
+        TAdDBGrid& g = f->grid;
+        g.Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Кто"));
+        g.Footers()->Add();
+        g.SetFooterOrderNum(0);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QVERIFY(!g.TitleDown(1));
+
+        clickTitle(g, 1);
+        QCOMPARE(f->query.SQL(), QStringList({"SELECT * FROM VISITS.DBF", " ORDER BY USERCODE"}));
+        QCOMPARE(column(f->query, "STAFF"),
+                 QStringList({"Иванов", "Иванов", "Петрова", "Сидоров"}));
+        QVERIFY(g.TitleDown(1));
+        QVERIFY(!g.TitleDown(0));
+        // Named by the lookup field's label: no column shows USERCODE itself.
+        QCOMPARE(g.Footers()->GetFooter(0)->Caption(),
+                 QStringLiteral(" Упорядочено по: Сотрудник"));
+
+        clickTitle(g, 1);
+        QCOMPARE(f->query.SQL(), QStringList({"SELECT * FROM VISITS.DBF", " "}));
+        QVERIFY(!g.TitleDown(1));
+        QCOMPARE(g.Footers()->GetFooter(0)->Caption(), QString());
+        QCOMPARE(column(f->query, "ID"), QStringList({"1", "2", "3", "4"}));
+    }
+
+    void reportTimeTitleRemovesTheReportOrder()
+    {
+        const QString logPath = reportDir() + "/history.dbf";
+        const QString sql =
+            QStringLiteral("select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+                           "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) "
+                           "as Times from ip.db b, \"") +
+            logPath +
+            QStringLiteral("\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+                           "a.\"Date\">='29.06.1999' and a.\"Date\"<='29.06.1999' group by Site, "
+                           "Name order by TimeAll");
+        auto f = makeGridOver(reportDir(), {sql},
+                              {"SITE", "NAME", "BYTESIN", "BYTESOUT", "BYTESALL", "TimeAll", "Times"});
+        TAdDBGrid& g = f->grid;
+        const QStringList titles = {"Web-адрес",    "Пользователь", "Входящий трафик",
+                                    "Исходящий трафик", "Общий трафик", "Время(сек.)", "Файлов"};
+        const int widths[] = {271, 89, 96, 96, 80, 65, 46};
+        for (int i = 0; i < g.Columns()->Count(); ++i) {
+            TColumn* c = g.Columns()->Items(i);
+            c->Title()->SetCaption(titles[i]);
+            c->Title()->SetAlignment(i == 6 ? taLeftJustify : taCenter);
+            c->SetWidth(widths[i]);
+        }
+        g.resize(900, 300);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QStringList ordered = {"a.ru/Петрова/5", "b.ru/Иванов/30", "a.ru/Иванов/60",
+                                     "c.ru/Петрова/100"};
+        QCOMPARE(reportRows(f->query), ordered);
+        QVERIFY(g.TitleDown(5));
+
+        clickTitle(g, 5);
+        const QString unordered =
+            QStringLiteral("SELECT SITE, NAME, SUM(BYTESIN) AS BYTESIN, SUM(BYTESOUT) AS BYTESOUT, "
+                           "SUM(BYTESIN+BYTESOUT) AS BYTESALL, SUM(DURATION) AS TIMEALL, COUNT(*) "
+                           "AS TIMES FROM IP.DB B, \"") +
+            logPath.toUpper() +
+            QStringLiteral("\" A, USERS.DB C WHERE A.IP_NUMBER=B.IP AND B.USERCODE=C.CODE AND "
+                           "A.\"DATE\">='29.06.1999' AND A.\"DATE\"<='29.06.1999' GROUP BY SITE, "
+                           "NAME ");
+        QCOMPARE(f->query.SQL(), QStringList({unordered}));
+        QVERIFY(f->query.Active());
+        QCOMPARE(f->query.RecNo(), 1);
+        QVERIFY(!g.TitleDown(5));
+        QStringList rows = reportRows(f->query);
+        rows.sort();
+        QStringList expected = ordered;
+        expected.sort();
+        QCOMPARE(rows, expected);
+
+        // A second click orders it by the time again, in a clause of its own.
+        clickTitle(g, 5);
+        QCOMPARE(f->query.SQL(), QStringList({unordered, " ORDER BY TIMEALL"}));
+        QCOMPARE(reportRows(f->query), ordered);
+        QVERIFY(g.TitleDown(5));
+    }
+
+    // Neither a calculated column nor a closed dataset re-sorts: the text
+    // stays, the record stays, no title stays down.
+    void titleClicksThatCannotSort_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("calculated column") << false;
+        QTest::newRow("closed dataset") << true;
+    }
+    void titleClicksThatCannotSort()
+    {
+        QFETCH(bool, closed);
+        const QStringList fields = {"ID", "TYPE", "IP_NUMBER", "DESC"};
+        auto f = makeGridOver(
+            m_dir.path(), {"select * from history.dbf where (Type=4 or Type=5 or Type=14)"},
+            fields + QStringList{"CALC"}, [&](Fixture& fx) {
+                // Declared fields exist while the query is closed, too.
+                for (const QString& name : fields)
+                    fx.query.AddField(name, ftString);
+                fx.query.AddField("CALC", ftString, 20, fkCalculated);
+                fx.query.OnCalcFields = [](TDataSet* ds) {
+                    ds->FieldByName("CALC")->SetAsString(ds->FieldByName("IP_NUMBER")->AsString() +
+                                                         "!");
+                };
+            });
+        TAdDBGrid& g = f->grid;
+        g.Columns()->Items(3)->SetWidth(100); // CALC in view
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QStringList before = f->query.SQL();
+        int clicks = 0;
+        g.OnTitleBtnClick = [&](TDBGrid*, int, TField*) { ++clicks; };
+
+        if (closed) {
+            f->query.Close();
+            clickTitle(g, 2);
+            QCOMPARE(clicks, 0);
+            // Asked directly, the grid does not sort a closed dataset either.
+            g.SortByField(f->query.FindField("IP_NUMBER"));
+            QVERIFY(!f->query.Active());
+        } else {
+            QCOMPARE(column(f->query, "CALC").first(), QStringLiteral("10.0.0.2!"));
+            f->query.First();
+            f->query.MoveBy(2);
+            clickTitle(g, 4);
+            QCOMPARE(clicks, 1); // the base notification alone
+            QCOMPARE(f->query.RecNo(), 3);
+            QCOMPARE(column(f->query, "ID"), QStringList({"1", "2", "3", "5"}));
+            // The click only flips the drawn state; the next repaint shows the real order.
+            QVERIFY(g.TitleDown(4));
+            g.Repaint();
+        }
+        QCOMPARE(f->query.SQL(), before);
+        for (int i = 0; i < g.Columns()->Count(); ++i)
+            QVERIFY(!g.TitleDown(i));
     }
 };
 
