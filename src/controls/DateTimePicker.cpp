@@ -3,6 +3,8 @@
 #include "support/DateTimeValue.h"
 #include "support/FormatSettings.h"
 
+#include <QMouseEvent>
+
 TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateTimeEdit(parent)
 {
     init();
@@ -100,4 +102,11 @@ void TDateTimePicker::SetDateTimeNumber(double value)
     const QDateTime dt = DateTimeValue::toDateTime(value);
     if (dt.isValid())
         SetDateTime(dt);
+}
+
+void TDateTimePicker::mousePressEvent(QMouseEvent* event)
+{
+    QDateTimeEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && currentSection() != NoSection)
+        setSelectedSection(currentSection());
 }

@@ -37,6 +37,11 @@ signals:
     // The date or time changed, by the user or by a setter.
     void changed();
 
+protected:
+    // A click selects the part under it (day, month, hour...), so that
+    // typing replaces it, as with a date picker of the system.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     void init();
 

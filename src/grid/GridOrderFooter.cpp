@@ -79,6 +79,8 @@ void TAdDBGrid::GetOrderText(QString& text) const
         const QString name = TrimText(word);
         if (TColumn* c = FindColumnByFieldName(name))
             text += c->Title()->Caption();
+        else if (TField* f = FindLookupFieldByKey(name))
+            text += f->DisplayLabel();
     }
     if (!text.isEmpty())
         text = QStringLiteral(" Упорядочено по: ") + text;

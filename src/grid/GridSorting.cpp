@@ -62,7 +62,7 @@ void TAdDBGrid::SortByField(TField* field)
     auto* table = qobject_cast<TTable*>(ds);
     auto* query = qobject_cast<TQuery*>(ds);
     if (FTitleBtnStyle == tbDefault || (!table && !query) || !field ||
-        field->FieldKind() == fkCalculated)
+        field->FieldKind() == fkCalculated || !ds->Active())
         return;
 
     WaitCursor wait;

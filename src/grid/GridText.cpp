@@ -51,7 +51,7 @@ void DrawGridText(QPainter& canvas, const QRect& r, int mx, int my, const QStrin
         if (!text.contains(QLatin1Char(' ')) && fm.horizontalAdvance(text) > w)
             align = taLeftJustify;
         QString t = text;
-        if (false) {
+        if (shorten && fm.horizontalAdvance(t) > w) {
             // Drop characters from the end, then "...", until it fits.
             int keep = int(text.size()) - 2;
             do {

@@ -10,6 +10,23 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+namespace {
+
+// The text a cell shows; empty when the value cannot be read, as the base
+// grid shows such a cell, so that painting goes on past it.
+QString shownText(const TField* field)
+{
+    if (!field)
+        return QString();
+    try {
+        return field->DisplayText();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+} // namespace
+
 int shortCutOf(int key, Qt::KeyboardModifiers shift)
 {
     int value = key & 0xFF;
@@ -308,7 +325,7 @@ void TAdDBGrid::DrawCornerButton(const QRect& rect)
 {
     onCanvas(rect, [&](QPainter& p) {
         p.fillRect(rect, toQColor(clBtnFace, palette()));
-        DrawEdge(p, rect, EDGE_RAISED, BF_RECT, palette());
+        DrawEdge(p, rect, FCornerDown ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT, palette());
     });
 }
 
@@ -347,7 +364,7 @@ void TAdDBGrid::DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TCol
         p.setBrush(selected ? toQColor(clHighlight, palette()) : toQColor(column->Color(), palette()));
         p.setPen(selected ? toQColor(clHighlightText, palette())
                           : toQColor(column->Font().Color(), palette()));
-        DrawEllipsis(rect, column->Field()->DisplayText());
+        DrawEllipsis(rect, shownText(column->Field()));
         p.restore();
     }
     // While searching, the found record stands out in bold highlight colour.
@@ -364,7 +381,7 @@ void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text)
         if (fm.horizontalAdvance(text) <= rect.width())
             return;
         const int e = fm.horizontalAdvance(QStringLiteral("..."));
-        if (e > rect.width() + 2)
+        if (e >= rect.width() + 2)
             return;
         QRect r = rect;
         r.setLeft(rect.right() + 1 - e - 2);
@@ -421,6 +438,8 @@ void TAdDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, i
 void TAdDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     if (Sizing()) {
+        if (FMultiCaption)
+            FitTitleHeight();
         viewport()->update();
     }
     QRect b;
@@ -570,9 +589,7 @@ void TAdDBGrid::drawSearchRow(QPainter& p, const QRect& rect, TColumn* column,
     }
     p.fillRect(rect, back);
     p.setPen(text);
-    const TField* f = column->Field();
-    DrawGridText(p, rect, 2, 2, f ? f->DisplayText() : QString(), column->Alignment(),
-                 FDrawingEllipse);
+    DrawGridText(p, rect, 2, 2, shownText(column->Field()), column->Alignment(), FDrawingEllipse);
     if (column->Index() == SelectedIndex()) {
         p.setPen(QPen(text, 1, Qt::DotLine));
         p.drawRect(rect.adjusted(0, 0, -1, -1));

@@ -97,6 +97,32 @@ private slots:
         QCOMPARE(time.Date(), QDate(1999, 6, 29));
     }
 
+    // A click selects the part under it and typing replaces that part,
+    // then goes on with the next.
+    void typingAfterAClickReplacesThePart()
+    {
+        setFormatSettings(russianFormatSettings());
+        QWidget window;
+        TDateTimePicker date(dtkDate, &window);
+        date.setGeometry(0, 0, 120, 22);
+        date.SetDate(QDate(1999, 6, 29));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        // Inside the day part, between its two digits.
+        const int dayX = date.fontMetrics().horizontalAdvance(QStringLiteral("2")) + 3;
+        QTest::mouseClick(&date, Qt::LeftButton, {}, QPoint(dayX, date.height() / 2));
+        QCOMPARE(date.currentSection(), QDateTimeEdit::DaySection);
+        QTest::keyClicks(&date, "01102026");
+        QCOMPARE(date.Date(), QDate(2026, 10, 1));
+
+        const int yearX = date.fontMetrics().horizontalAdvance(QStringLiteral("01.10.20")) + 3;
+        QTest::mouseClick(&date, Qt::LeftButton, {}, QPoint(yearX, date.height() / 2));
+        QCOMPARE(date.currentSection(), QDateTimeEdit::YearSection);
+        QTest::keyClicks(&date, "2025");
+        QCOMPARE(date.Date(), QDate(2025, 10, 1));
+    }
+
     void changingTheKindKeepsTheValue()
     {
         TDateTimePicker picker(dtkDate);

@@ -1,5 +1,6 @@
 #include "controls/ShowMessage.h"
 #include "data/DataSource.h"
+#include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
@@ -34,9 +35,9 @@ private:
 
     // A grid sorting by title buttons over a query of dir, one column per
     // field name; declare runs while the query is still closed.
-    static std::unique_ptr<Fixture> makeGridOver(
-        const QString& dir, const QStringList& sql, const QStringList& fields,
-        const std::function<void(Fixture&)>& declare = nullptr)
+    static std::unique_ptr<Fixture>
+    makeGridOver(const QString& dir, const QStringList& sql, const QStringList& fields,
+                 const std::function<void(Fixture&)>& declare = nullptr)
     {
         auto f = std::make_unique<Fixture>();
         f->query.setObjectName("Query1");
@@ -106,8 +107,8 @@ private:
         if (!QDir(m_dir.path()).mkdir("report"))
             QFAIL("cannot create the report folder");
         const QString dir = reportDir();
-        auto users = ParadoxFile::create(dir + "/users.db",
-                                         {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
+        auto users =
+            ParadoxFile::create(dir + "/users.db", {{"Code", '+', 4, 0}, {"Name", 'A', 50, 0}});
         users->appendRecord({QVariant(), QStringLiteral("Иванов")});
         users->appendRecord({QVariant(), QStringLiteral("Петрова")});
         auto ip = ParadoxFile::create(
@@ -506,6 +507,7 @@ private slots:
         QTest::newRow("title centred, shortened") << false << int(taCenter) << true << false;
         QTest::newRow("title right, shortened") << false << int(taRightJustify) << true << false;
         QTest::newRow("title centred, fits") << false << int(taCenter) << true << true;
+        QTest::newRow("footer centred, cut") << true << int(taCenter) << false << false;
         QTest::newRow("footer centred, shortened") << true << int(taCenter) << true << false;
         QTest::newRow("footer right, cut") << true << int(taRightJustify) << false << false;
         QTest::newRow("footer centred, fits") << true << int(taCenter) << true << true;
@@ -636,6 +638,35 @@ private slots:
         QVERIFY(!inkBox(on, QRect(mark.left() + 1, baseline - 3, e, 4)).isNull());
     }
 
+    // A value that cannot be read shows as an empty cell; the "..." check
+    // over it must not stop the painting of the cells after it.
+    void unreadableCellLeavesTheRestPainted()
+    {
+        auto f = makeGridOver(m_dir.path(), {"select * from history.dbf"}, {"ID", "CALC", "TYPE"},
+                              [](Fixture& fx) {
+                                  fx.query.AddField("CALC", ftString, 20, fkCalculated);
+                                  fx.query.OnCalcFields = [](TDataSet* ds) {
+                                      if (ds->FieldByName("ID")->AsInteger() == 3)
+                                          throw EDatabaseError(QStringLiteral("не вычисляется"));
+                                      ds->FieldByName("CALC")->SetAsString(QStringLiteral("WWW"));
+                                  };
+                              });
+        TAdDBGrid& g = f->grid;
+        QCOMPARE(column(f->query, "ID"), QStringList({"1", "2", "3", "4", "5"}));
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QImage image = grabGrid(g);
+        // Rows 1 to 5 hold the records with ID 1 to 5.
+        auto cellInk = [&](int dataCol, int row) {
+            const QRect cell = g.CellRect(dataCol + g.IndicatorOffset(), row);
+            return inkBox(image, cell.adjusted(1, 1, -1, -1));
+        };
+        QVERIFY(!cellInk(1, 1).isNull());
+        QVERIFY(cellInk(1, 3).isNull());
+        QVERIFY2(!cellInk(2, 3).isNull(), "the cell right of the unreadable one is painted");
+        QVERIFY2(!cellInk(0, 5).isNull(), "the rows below the unreadable cell are painted");
+    }
+
     void cornerButtonDrawnPressedWhileHeld_data()
     {
         QTest::addColumn<int>("button");
@@ -678,19 +709,18 @@ private slots:
 
     void lookupColumnSortsByItsKeyField()
     {
-        auto f = makeGridOver(m_dir.path(), {"select * from visits.dbf"}, {"ID", "STAFF"},
-                              [this](Fixture& fx) {
-                                  fx.staff.SetDatabaseName(m_dir.path());
-                                  fx.staff.SetTableName("users.db");
-                                  fx.staff.Open();
-                                  TField* staff =
-                                      fx.query.AddField("STAFF", ftString, 50, fkLookup);
-                                  staff->SetLookupDataSet(&fx.staff);
-                                  staff->SetKeyFields("USERCODE");
-                                  staff->SetLookupKeyFields("Code");
-                                  staff->SetLookupResultField("Name");
-                                  staff->SetDisplayLabel(QStringLiteral("Сотрудник"));
-                              });
+        auto f = makeGridOver(
+            m_dir.path(), {"select * from visits.dbf"}, {"ID", "STAFF"}, [this](Fixture& fx) {
+                fx.staff.SetDatabaseName(m_dir.path());
+                fx.staff.SetTableName("users.db");
+                fx.staff.Open();
+                TField* staff = fx.query.AddField("STAFF", ftString, 50, fkLookup);
+                staff->SetLookupDataSet(&fx.staff);
+                staff->SetKeyFields("USERCODE");
+                staff->SetLookupKeyFields("Code");
+                staff->SetLookupResultField("Name");
+                staff->SetDisplayLabel(QStringLiteral("Сотрудник"));
+            });
         TAdDBGrid& g = f->grid;
         g.Columns()->Items(1)->Title()->SetCaption(QStringLiteral("Кто"));
         g.Footers()->Add();
@@ -727,11 +757,13 @@ private slots:
             QStringLiteral("\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
                            "a.\"Date\">='29.06.1999' and a.\"Date\"<='29.06.1999' group by Site, "
                            "Name order by TimeAll");
-        auto f = makeGridOver(reportDir(), {sql},
-                              {"SITE", "NAME", "BYTESIN", "BYTESOUT", "BYTESALL", "TimeAll", "Times"});
+        auto f =
+            makeGridOver(reportDir(), {sql},
+                         {"SITE", "NAME", "BYTESIN", "BYTESOUT", "BYTESALL", "TimeAll", "Times"});
         TAdDBGrid& g = f->grid;
-        const QStringList titles = {"Web-адрес",    "Пользователь", "Входящий трафик",
-                                    "Исходящий трафик", "Общий трафик", "Время(сек.)", "Файлов"};
+        const QStringList titles = {
+            "Web-адрес",    "Пользователь", "Входящий трафик", "Исходящий трафик",
+            "Общий трафик", "Время(сек.)",  "Файлов"};
         const int widths[] = {271, 89, 96, 96, 80, 65, 46};
         for (int i = 0; i < g.Columns()->Count(); ++i) {
             TColumn* c = g.Columns()->Items(i);
@@ -785,18 +817,18 @@ private slots:
     {
         QFETCH(bool, closed);
         const QStringList fields = {"ID", "TYPE", "IP_NUMBER", "DESC"};
-        auto f = makeGridOver(
-            m_dir.path(), {"select * from history.dbf where (Type=4 or Type=5 or Type=14)"},
-            fields + QStringList{"CALC"}, [&](Fixture& fx) {
-                // Declared fields exist while the query is closed, too.
-                for (const QString& name : fields)
-                    fx.query.AddField(name, ftString);
-                fx.query.AddField("CALC", ftString, 20, fkCalculated);
-                fx.query.OnCalcFields = [](TDataSet* ds) {
-                    ds->FieldByName("CALC")->SetAsString(ds->FieldByName("IP_NUMBER")->AsString() +
-                                                         "!");
-                };
-            });
+        auto f = makeGridOver(m_dir.path(),
+                              {"select * from history.dbf where (Type=4 or Type=5 or Type=14)"},
+                              fields + QStringList{"CALC"}, [&](Fixture& fx) {
+                                  // Declared fields exist while the query is closed, too.
+                                  for (const QString& name : fields)
+                                      fx.query.AddField(name, ftString);
+                                  fx.query.AddField("CALC", ftString, 20, fkCalculated);
+                                  fx.query.OnCalcFields = [](TDataSet* ds) {
+                                      ds->FieldByName("CALC")->SetAsString(
+                                          ds->FieldByName("IP_NUMBER")->AsString() + "!");
+                                  };
+                              });
         TAdDBGrid& g = f->grid;
         g.Columns()->Items(3)->SetWidth(100); // CALC in view
         g.show();
