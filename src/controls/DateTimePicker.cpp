@@ -3,6 +3,7 @@
 #include "support/DateTimeValue.h"
 #include "support/FormatSettings.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 
 TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateTimeEdit(parent)
@@ -26,6 +27,7 @@ void TDateTimePicker::init()
     QDateTimeEdit::setDate(m_date);
     QDateTimeEdit::setTime(m_time);
     connect(this, &QDateTimeEdit::dateTimeChanged, this, &TDateTimePicker::changed);
+    lineEdit()->installEventFilter(this);
 }
 
 void TDateTimePicker::applyFormat()
@@ -104,9 +106,13 @@ void TDateTimePicker::SetDateTimeNumber(double value)
         SetDateTime(dt);
 }
 
-void TDateTimePicker::mousePressEvent(QMouseEvent* event)
+bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    QDateTimeEdit::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && currentSection() != NoSection)
+    // The press has put the cursor where the click was; a drag that
+    // selected text keeps its selection.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        !lineEdit()->hasSelectedText() && currentSection() != NoSection)
         setSelectedSection(currentSection());
+    return QDateTimeEdit::eventFilter(watched, event);
 }

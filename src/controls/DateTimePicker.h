@@ -38,9 +38,9 @@ signals:
     void changed();
 
 protected:
-    // A click selects the part under it (day, month, hour...), so that
-    // typing replaces it, as with a date picker of the system.
-    void mousePressEvent(QMouseEvent* event) override;
+    // A click on the text selects the part under it (day, month, hour...),
+    // so that typing replaces it, as with a date picker of the system.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init();

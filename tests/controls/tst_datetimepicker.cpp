@@ -109,15 +109,18 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        // Inside the day part, between its two digits.
-        const int dayX = date.fontMetrics().horizontalAdvance(QStringLiteral("2")) + 3;
-        QTest::mouseClick(&date, Qt::LeftButton, {}, QPoint(dayX, date.height() / 2));
+        // The click lands on the text's own edit, as a real one does.
+        QLineEdit* text = date.findChild<QLineEdit*>();
+        auto clickAt = [&](const QString& before) {
+            const QPoint at(date.fontMetrics().horizontalAdvance(before) + 3, date.height() / 2);
+            QTest::mouseClick(text, Qt::LeftButton, {}, text->mapFrom(&date, at));
+        };
+        clickAt(QStringLiteral("2")); // inside the day part, between its two digits
         QCOMPARE(date.currentSection(), QDateTimeEdit::DaySection);
         QTest::keyClicks(&date, "01102026");
         QCOMPARE(date.Date(), QDate(2026, 10, 1));
 
-        const int yearX = date.fontMetrics().horizontalAdvance(QStringLiteral("01.10.20")) + 3;
-        QTest::mouseClick(&date, Qt::LeftButton, {}, QPoint(yearX, date.height() / 2));
+        clickAt(QStringLiteral("01.10.20"));
         QCOMPARE(date.currentSection(), QDateTimeEdit::YearSection);
         QTest::keyClicks(&date, "2025");
         QCOMPARE(date.Date(), QDate(2025, 10, 1));
