@@ -6,10 +6,8 @@
 // and reopens it. The floor decodes that key for every record of the view
 // and sorts the record numbers by it. Prints
 // "title_sort: <seconds> s, floor <seconds> s, ratio <x>", medians of three.
-#include "BenchSupport.h"
-#include "SampleLog.h"
+#include "MainWindowBench.h"
 #include "app/Unit1.h"
-#include "controls/SettingsFile.h"
 #include "data/Field.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
@@ -17,7 +15,6 @@
 #include "support/FormatSettings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -79,25 +76,16 @@ void clickTitle(TAdDBGrid* grid, const QString& fieldName)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    bench::prepareMainWindowEnvironment(dir);
     QApplication app(argc, argv);
     setFormatSettings(russianFormatSettings());
-    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
     const int runs = 3;
-
-    const QString logDir = dir.filePath("log") + "/";
     SampleLogOptions options;
-    options.records = records;
-    const double generated = bench::seconds([&] { writeSampleLog(logDir, dir.path(), options); });
-    std::printf("generate: %.3f s (%d records)\n", generated, records);
-    QDir::setCurrent(dir.path());
-    SettingsFile(true, SettingsFile::defaultName(true))
-        .writeString("TForm1", "LogDirectory", logDir);
+    options.records = bench::recordCountArgument(argc, argv);
+    const QString logDir = bench::writeMainWindowLog(dir, options);
 
     auto log = DbfFile::open(logDir + "history.dbf", true);
     std::vector<int> floorOrder;

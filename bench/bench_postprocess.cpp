@@ -7,16 +7,13 @@
 // same records by hand: the record's type decoded, pre-made bytes copied in.
 // Each run works on a fresh copy of the log. Prints
 // "post_process: <seconds> s, floor <seconds> s, ratio <x>", medians of three.
-#include "BenchSupport.h"
-#include "SampleLog.h"
+#include "MainWindowBench.h"
 #include "app/Unit1.h"
-#include "controls/SettingsFile.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
 #include "support/FormatSettings.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
@@ -114,30 +111,21 @@ int unwritten(const QString& path)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    // The main window keeps its settings and staff tables in folders of their own.
-    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    bench::prepareMainWindowEnvironment(dir);
     QApplication app(argc, argv);
     setFormatSettings(russianFormatSettings());
-    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
     const int runs = 3;
-
-    const QString logDir = dir.filePath("log") + "/";
+    SampleLogOptions options;
+    options.records = bench::recordCountArgument(argc, argv);
+    options.processedShare = 0;
+    const QString logDir = bench::writeMainWindowLog(dir, options);
+    // Each run starts from this copy of the unprocessed log.
     const QString pristine = dir.filePath("pristine.dbf");
     const QString log = logDir + "history.dbf";
-    SampleLogOptions options;
-    options.records = records;
-    options.processedShare = 0;
-    const double generated = bench::seconds([&] { writeSampleLog(logDir, dir.path(), options); });
-    std::printf("generate: %.3f s (%d records)\n", generated, records);
     QFile::rename(log, pristine);
-    QDir::setCurrent(dir.path());
-    SettingsFile(true, SettingsFile::defaultName(true))
-        .writeString("TForm1", "LogDirectory", logDir);
 
     std::vector<double> impl, floor;
     int inView = 0, floorWritten = 0, left = 0;
