@@ -6,40 +6,48 @@
 #include "BenchSupport.h"
 #include "SampleLog.h"
 #include "controls/SettingsFile.h"
+#include "support/FormatSettings.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 namespace bench {
 
-// Before the application object exists: offscreen unless a platform is
-// chosen, and the settings in `dir`.
-inline void prepareMainWindowEnvironment(const QTemporaryDir& dir)
+// The environment, the application and the log of one benchmark run: built
+// in this order, the platform and the settings folder being chosen before
+// the application object exists. `options.records` comes from the first
+// argument (1,000,000 by default).
+class MainWindowBench
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
-}
+public:
+    MainWindowBench(int& argc, char** argv, SampleLogOptions options)
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        app = std::make_unique<QApplication>(argc, argv);
+        setFormatSettings(russianFormatSettings());
+        options.records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+        records = options.records;
 
-// The record count from the first argument, 1,000,000 by default.
-inline int recordCountArgument(int argc, char** argv)
-{
-    return argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
-}
+        logDir = dir.filePath(QStringLiteral("log")) + QLatin1Char('/');
+        const double generated = seconds([&] { writeSampleLog(logDir, dir.path(), options); });
+        std::printf("generate: %.3f s (%d records)\n", generated, records);
+        QDir::setCurrent(dir.path());
+        SettingsFile(true, SettingsFile::defaultName(true))
+            .writeString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), logDir);
+    }
 
-// Writes the sample log into dir/log and the staff tables into dir, makes
-// dir the working folder and points the window's settings at the log.
-// Returns the log folder, with a trailing separator.
-inline QString writeMainWindowLog(const QTemporaryDir& dir, const SampleLogOptions& options)
-{
-    const QString logDir = dir.filePath(QStringLiteral("log")) + QLatin1Char('/');
-    const double generated = seconds([&] { writeSampleLog(logDir, dir.path(), options); });
-    std::printf("generate: %.3f s (%d records)\n", generated, options.records);
-    QDir::setCurrent(dir.path());
-    SettingsFile(true, SettingsFile::defaultName(true))
-        .writeString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), logDir);
-    return logDir;
-}
+    bool valid() const { return dir.isValid(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QApplication> app;
+    int records = 0;
+    // The log folder, with a trailing separator.
+    QString logDir;
+};
 
 } // namespace bench

@@ -76,16 +76,11 @@ void clickTitle(TAdDBGrid* grid, const QString& fieldName)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    bench::MainWindowBench run(argc, argv, SampleLogOptions());
+    if (!run.valid())
         return 1;
-    bench::prepareMainWindowEnvironment(dir);
-    QApplication app(argc, argv);
-    setFormatSettings(russianFormatSettings());
+    const QString& logDir = run.logDir;
     const int runs = 3;
-    SampleLogOptions options;
-    options.records = bench::recordCountArgument(argc, argv);
-    const QString logDir = bench::writeMainWindowLog(dir, options);
 
     auto log = DbfFile::open(logDir + "history.dbf", true);
     std::vector<int> floorOrder;

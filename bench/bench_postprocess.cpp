@@ -111,19 +111,15 @@ int unwritten(const QString& path)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    bench::prepareMainWindowEnvironment(dir);
-    QApplication app(argc, argv);
-    setFormatSettings(russianFormatSettings());
-    const int runs = 3;
     SampleLogOptions options;
-    options.records = bench::recordCountArgument(argc, argv);
     options.processedShare = 0;
-    const QString logDir = bench::writeMainWindowLog(dir, options);
+    bench::MainWindowBench run(argc, argv, options);
+    if (!run.valid())
+        return 1;
+    const QString& logDir = run.logDir;
+    const int runs = 3;
     // Each run starts from this copy of the unprocessed log.
-    const QString pristine = dir.filePath("pristine.dbf");
+    const QString pristine = run.dir.filePath("pristine.dbf");
     const QString log = logDir + "history.dbf";
     QFile::rename(log, pristine);
 
