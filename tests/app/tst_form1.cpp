@@ -460,6 +460,61 @@ private slots:
         QCOMPARE(got, want);
     }
 
+    // The log grid names its order in its footer line; the report grid has
+    // none and re-sorts all the same.
+    void titleClicksReSortBothGrids()
+    {
+        const double day = 86400;
+        writeLog({{"http://a.ru/1", 5, "10.0.0.3", 20000 * day, ""},
+                  {"http://b.ru/1", 5, "10.0.0.1", 20000 * day, ""},
+                  {"http://c.ru/1", 5, "10.0.0.2", 20000 * day, ""}});
+        writeSetting("LogDirectory", logDir());
+        {
+            ensureStaffTables(m_dir->path());
+            auto users = openTableFile("users.db", false);
+            users->appendRecord({QVariant(), QStringLiteral("Иванов Иван")});
+            auto ip = openTableFile("ip.db", false);
+            for (const char* address : {"10.0.0.1", "10.0.0.2", "10.0.0.3"})
+                ip->appendRecord({QVariant(), address, 1});
+        }
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto clickTitle = [](TAdDBGrid* grid, const QString& field) {
+            for (int i = 0; i < grid->Columns()->Count(); ++i)
+                if (grid->Columns()->Items(i)->FieldName().compare(field, Qt::CaseInsensitive) == 0)
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                      grid->CellRect(i + grid->IndicatorOffset(), 0).center());
+        };
+
+        clickTitle(form.AdDBGrid1, "IP_NUMBER");
+        QVERIFY(form.Query1->SQL().join(' ').endsWith(" ORDER BY IP_NUMBER"));
+        QStringList ips;
+        for (form.Query1->First(); !form.Query1->Eof(); form.Query1->Next())
+            ips << form.Query1->FieldByName("IP_NUMBER")->AsString();
+        QCOMPARE(ips, QStringList({"10.0.0.1", "10.0.0.2", "10.0.0.3"}));
+        QCOMPARE(form.AdDBGrid1->Footers()->GetFooter(0)->Caption(),
+                 QStringLiteral(" Упорядочено по: IP-адрес"));
+
+        form.Button3Click();
+        form.DateTimePicker1->SetDate(QDate(1970, 1, 1).addDays(20000));
+        form.DateTimePicker2->SetDate(QDate(1970, 1, 1).addDays(20000));
+        form.BitBtn2Click();
+        form.PageControl1->setCurrentIndex(1);
+        const int footerHeight = form.AdDBGrid2->Footers()->TotalHeight();
+        clickTitle(form.AdDBGrid2, "Site");
+        // The server joins the report's own order (all times are equal here).
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY TIMEALL,SITE"));
+        QStringList sites;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+            sites << form.Query2->FieldByName("SITE")->AsString();
+        QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
+        QCOMPARE(form.AdDBGrid2->Footers()->TotalHeight(), footerHeight);
+        QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
     void staffAndIpMapAreEditedThroughTheWindow()
     {
         writeLog({});
