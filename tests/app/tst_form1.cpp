@@ -171,6 +171,55 @@ private slots:
         QVERIFY(ini.contains("NormPos"));
     }
 
+    // The log tab shows records of types 4, 5 and 14 with their local date,
+    // time of day and server address.
+    void logShowsDerivedDateTimeAndServer()
+    {
+        const double day = 86400;
+        const QString longHost = QStringLiteral("http://") + QString(40, QLatin1Char('h')) + "/x";
+        const struct
+        {
+            LogRow row;
+            QString date, time, site;
+        } cases[] = {
+            {{"a b c d e", 4, "10.0.0.1", 0}, "01.01.1970", "04:00:00", "Map://d"},
+            {{"a b c", 4, "10.0.0.1", day - 14400}, "02.01.1970", "00:00:00", "Map://"},
+            {{"  one two  three four", 14, "10.0.0.1", day - 14401},
+             "01.01.1970",
+             "23:59:59",
+             "Socks://three"},
+            {{"x://y/z", 5, "10.0.0.1", 20000 * day - 14400},
+             QDate(1970, 1, 1).addDays(20000).toString("dd.MM.yyyy"),
+             "00:00:00",
+             "x://y"},
+            {{"http://y", 5, "10.0.0.1", 0}, "01.01.1970", "04:00:00", ""},
+            {{longHost, 5, "10.0.0.1", 0}, "01.01.1970", "04:00:00", longHost.left(40)},
+            {{"skipped", 9, "10.0.0.1", 0}, "", "", ""},
+        };
+        std::vector<LogRow> rows;
+        for (const auto& c : cases)
+            rows.push_back(c.row);
+        writeLog(rows);
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.Query1->RecordCount(), int(std::size(cases)) - 1); // no type 9
+        form.Query1->First();
+        for (const auto& c : cases) {
+            if (c.row.type == 9)
+                continue;
+            QCOMPARE(form.Query1->FieldByName("CalcDate")->Value().toDate().toString("dd.MM.yyyy"),
+                     c.date);
+            QCOMPARE(form.Query1->FieldByName("CalcTime")->Value().toTime().toString("HH:mm:ss"),
+                     c.time);
+            QCOMPARE(form.Query1->FieldByName("CalcSite")->AsString(), c.site);
+            form.Query1->Next();
+        }
+        QVERIFY(m_errors.isEmpty());
+    }
+
     void unreachableLogReportsOneErrorAndOpensTheStaffTables()
     {
         writeSetting("LogDirectory", m_dir->filePath("nowhere") + "/");
