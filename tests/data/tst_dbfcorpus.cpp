@@ -1,6 +1,7 @@
 // Reads every dBase/FoxPro table of the corpus (files written by other
 // programs) and checks it against the corpus manifest: record count, field
 // list, deleted records and the first live record.
+#include "CorpusManifest.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "support/CodePage.h"
@@ -15,36 +16,6 @@
 #include <cmath>
 
 namespace {
-
-QString corpusDir()
-{
-    return QStringLiteral(TRAFFIC_CORPUS_DIR);
-}
-
-// One line of MANIFEST.tsv, by column name.
-using ManifestRow = QHash<QString, QString>;
-
-QList<ManifestRow> readManifest()
-{
-    QList<ManifestRow> rows;
-    QFile file(corpusDir() + QStringLiteral("/MANIFEST.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    if (lines.isEmpty())
-        return rows;
-    const QStringList header = lines.first().split(QLatin1Char('\t'));
-    for (int i = 1; i < lines.size(); ++i) {
-        if (lines[i].trimmed().isEmpty())
-            continue;
-        const QStringList cells = lines[i].split(QLatin1Char('\t'));
-        ManifestRow row;
-        for (int c = 0; c < header.size(); ++c)
-            row.insert(header[c], c < cells.size() ? cells[c] : QString());
-        rows.append(row);
-    }
-    return rows;
-}
 
 // The code page the manifest's text was decoded with: the readers column
 // names it ("ok (encoding cp866)"). 0 for plain ASCII, 65001 for UTF-8.
@@ -156,13 +127,11 @@ void TestDbfCorpus::readsCorpusTable_data()
     QTest::addColumn<int>("manifestCodePage");
     QTest::addColumn<QString>("readers");
 
-    const QList<ManifestRow> rows = readManifest();
+    const QList<ManifestRow> rows = readManifest(QStringLiteral("dbase/"));
     QVERIFY2(!rows.isEmpty(), "MANIFEST.tsv not found or empty");
     int tables = 0;
     for (const ManifestRow& row : rows) {
         const QString path = row.value(QStringLiteral("path"));
-        if (!path.startsWith(QLatin1String("dbase/")))
-            continue;
         ++tables;
         QTest::newRow(qPrintable(path))
             << path << row.value(QStringLiteral("records")).toInt()

@@ -5,6 +5,7 @@
 // EDatabaseError. Nothing else may happen; under AddressSanitizer (the
 // tests' build) a read outside the file's bytes fails the run, since the
 // variants are read into memory blocks of exactly the file's size.
+#include "ByteDamage.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 
@@ -23,40 +24,12 @@ constexpr int kVariantsPerLargeTable = 40;
 constexpr qint64 kLargeTable = 256 * 1024;
 constexpr quint32 kSeed = 20240611;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// FNV-1a: a seed per table that does not depend on the order of the rows.
-quint32 hashOf(const QString& text)
-{
-    quint32 h = 2166136261u;
-    for (const char c : text.toUtf8()) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-int le16(const QByteArray& b, int at)
-{
-    return b.size() > at + 1 ? (uchar(b[at]) | (uchar(b[at + 1]) << 8)) : 0;
-}
-
 // Makes damaged copies of a table and its memo file.
-class Mutator
+class Mutator : private ByteDamage
 {
 public:
     Mutator(const QByteArray& table, const QByteArray& memo, quint32 seed)
-        : m_table(table), m_memo(memo), m_random(seed)
+        : ByteDamage(seed), m_table(table), m_memo(memo)
     {
         m_headerLength = qBound(32, le16(table, 8), int(table.size()));
     }
@@ -108,32 +81,8 @@ public:
     }
 
 private:
-    int pick(int low, int high)
-    {
-        if (high <= low)
-            return low;
-        return std::uniform_int_distribution<int>(low, high)(m_random);
-    }
-    bool one(int in) { return pick(1, in) == 1; }
-
-    // Sets count bytes of [from, to) to random values or flips one of their bits.
-    void change(QByteArray* bytes, int from, int to, int count)
-    {
-        to = qMin(to, int(bytes->size()));
-        if (from >= to)
-            return;
-        for (int k = 0; k < count; ++k) {
-            const int at = pick(from, to - 1);
-            if (one(2))
-                (*bytes)[at] = char(pick(0, 255));
-            else
-                (*bytes)[at] = char(uchar((*bytes)[at]) ^ uchar(1u << pick(0, 7)));
-        }
-    }
-
     QByteArray m_table;
     QByteArray m_memo;
-    std::mt19937 m_random;
     int m_headerLength = 32;
 };
 

@@ -17,6 +17,7 @@
 //    says 1252 over Windows-1251 text, and reads as pxlib read it; the text
 //    the notes give comes out when the table is opened with code page 1251;
 //    text pxlib could not decode (\xNN) is compared as bytes.
+#include "CorpusManifest.h"
 #include "data/DatabaseError.h"
 #include "data/paradox/ParadoxFile.h"
 #include "support/CodePage.h"
@@ -32,32 +33,9 @@
 
 namespace {
 
-QString corpusDir()
-{
-    return QStringLiteral(TRAFFIC_CORPUS_DIR);
-}
-
-// One line of MANIFEST.tsv, by column name.
-using ManifestRow = QHash<QString, QString>;
-
 QList<ManifestRow> paradoxRows()
 {
-    QList<ManifestRow> rows;
-    QFile file(corpusDir() + QStringLiteral("/MANIFEST.tsv"));
-    if (!file.open(QIODevice::ReadOnly))
-        return rows;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-    const QStringList header = lines.value(0).split(QLatin1Char('\t'));
-    for (int i = 1; i < lines.size(); ++i) {
-        const QStringList cells = lines[i].split(QLatin1Char('\t'));
-        if (!cells.first().startsWith(QLatin1String("paradox/")))
-            continue;
-        ManifestRow row;
-        for (int c = 0; c < header.size(); ++c)
-            row.insert(header[c], cells.value(c));
-        rows.append(row);
-    }
-    return rows;
+    return readManifest(QStringLiteral("paradox/"));
 }
 
 // Password-protected tables: we refuse them.

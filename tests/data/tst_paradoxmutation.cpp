@@ -8,6 +8,7 @@
 // and so are pxlib's copies and reads into memory (memcpy, fread and the
 // like are intercepted; pxlib's memory comes from our allocator), though
 // not pxlib's own loads and stores, which are not instrumented.
+#include "ByteDamage.h"
 #include "data/DatabaseError.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/StaffTables.h"
@@ -24,44 +25,11 @@ namespace {
 constexpr int kVariantsPerTable = 40;
 constexpr quint32 kSeed = 20240229;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// FNV-1a: a seed per table that does not depend on the order of the rows.
-quint32 hashOf(const QString& text)
-{
-    quint32 h = 2166136261u;
-    for (const char c : text.toUtf8()) {
-        h ^= quint8(c);
-        h *= 16777619u;
-    }
-    return h;
-}
-
-int byteAt(const QByteArray& b, int at)
-{
-    return b.size() > at ? uchar(b[at]) : 0;
-}
-
-int le16(const QByteArray& b, int at)
-{
-    return b.size() > at + 1 ? (uchar(b[at]) | (uchar(b[at + 1]) << 8)) : 0;
-}
-
 // Makes damaged copies of a table.
-class Mutator
+class Mutator : private ByteDamage
 {
 public:
-    Mutator(const QByteArray& table, quint32 seed) : m_table(table), m_random(seed)
+    Mutator(const QByteArray& table, quint32 seed) : ByteDamage(seed), m_table(table)
     {
         m_headerSize = qBound(0x58, le16(table, 2), int(table.size()));
         m_blockSize = qMax(1, byteAt(table, 5)) * 1024;
@@ -115,31 +83,7 @@ public:
     }
 
 private:
-    int pick(int low, int high)
-    {
-        if (high <= low)
-            return low;
-        return std::uniform_int_distribution<int>(low, high)(m_random);
-    }
-    bool one(int in) { return pick(1, in) == 1; }
-
-    // Sets count bytes of [from, to) to random values or flips one of their bits.
-    void change(QByteArray* bytes, int from, int to, int count)
-    {
-        to = qMin(to, int(bytes->size()));
-        if (from >= to)
-            return;
-        for (int k = 0; k < count; ++k) {
-            const int at = pick(from, to - 1);
-            if (one(2))
-                (*bytes)[at] = char(pick(0, 255));
-            else
-                (*bytes)[at] = char(uchar((*bytes)[at]) ^ uchar(1u << pick(0, 7)));
-        }
-    }
-
     QByteArray m_table;
-    std::mt19937 m_random;
     int m_headerSize = 0x58;
     int m_blockSize = 1024;
     int m_fieldListAt = 0x58;
