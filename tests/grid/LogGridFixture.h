@@ -36,6 +36,29 @@ inline QStringList logColumnFields()
             "BYTESIN", "STARTTIME", "SITE",      "DESC"};
 }
 
+// Each column as "field|title|width|font name|size|bold italic
+// underline|alignment|font colour": what a layout restores of it (not
+// the background colour).
+inline QStringList describeColumns(const TAdDBGrid& grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid.Columns()->Count(); ++i) {
+        const TColumn* c = grid.Columns()->Items(i);
+        const TFont& f = c->Font();
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6%7%8|%9|%10")
+                   .arg(c->FieldName(), c->Title()->Caption())
+                   .arg(c->Width())
+                   .arg(f.Name())
+                   .arg(f.Size())
+                   .arg(f.Bold())
+                   .arg(f.Italic())
+                   .arg(f.Underline())
+                   .arg(int(c->Alignment()))
+                   .arg(f.Color());
+    }
+    return out;
+}
+
 class TForm1 : public QWidget
 {
     Q_OBJECT

@@ -36,27 +36,6 @@ class TestGridLayout : public QObject
         return store;
     }
 
-    // What a layout restores of each column (not the background colour).
-    static QStringList describe(const TAdDBGrid& grid)
-    {
-        QStringList out;
-        for (int i = 0; i < grid.Columns()->Count(); ++i) {
-            const TColumn* c = grid.Columns()->Items(i);
-            const TFont& f = c->Font();
-            out << QStringLiteral("%1|%2|%3|%4|%5|%6%7%8|%9|%10")
-                       .arg(c->FieldName(), c->Title()->Caption())
-                       .arg(c->Width())
-                       .arg(f.Name())
-                       .arg(f.Size())
-                       .arg(f.Bold())
-                       .arg(f.Italic())
-                       .arg(f.Underline())
-                       .arg(int(c->Alignment()))
-                       .arg(f.Color());
-        }
-        return out;
-    }
-
     // Changes of every kind the toolbar makes.
     static void customise(TAdDBGrid& grid)
     {
@@ -365,12 +344,12 @@ private slots:
     {
         TForm1 form(m_data.path());
         TAdDBGrid* grid = form.AdDBGrid1;
-        const QStringList before = describe(*grid);
+        const QStringList before = describeColumns(*grid);
         SettingsFile settings(false, iniPath());
         settings.writeString("S", "DESC", QString()); // an empty value is no record
         grid->LoadLayout(settings, QStringLiteral("S"));
         grid->LoadLayout(settings, QStringLiteral("Missing"));
-        QCOMPARE(describe(*grid), before);
+        QCOMPARE(describeColumns(*grid), before);
         QCOMPARE(grid->Columns()->Count(), 9);
     }
 
@@ -447,13 +426,13 @@ private slots:
         TFormPlacement* store = storeOn(&form, registry, name);
         grid->SetIniAdStorage(store);
         customise(*grid);
-        const QStringList saved = describe(*grid);
+        const QStringList saved = describeColumns(*grid);
         store->save();
 
         scramble(*grid);
-        QVERIFY(describe(*grid) != saved);
+        QVERIFY(describeColumns(*grid) != saved);
         store->restore();
-        QCOMPARE(describe(*grid), saved);
+        QCOMPARE(describeColumns(*grid), saved);
         QVERIFY(!grid->Columns()->Items(1)->ColorAssigned());
         QCOMPARE(grid->Columns()->Items(1)->Color(), grid->Color());
 #ifndef Q_OS_WIN
@@ -480,7 +459,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QCOMPARE(form.AdDBGrid1->Columns()->Count(), 9); // nothing stored yet
             customise(*form.AdDBGrid1);
-            saved = describe(*form.AdDBGrid1);
+            saved = describeColumns(*form.AdDBGrid1);
             form.close();
         }
         TForm1 again(m_data.path());
@@ -488,10 +467,10 @@ private slots:
         store->SetUseRegistry(false);
         store->SetIniFileName(iniPath());
         again.AdDBGrid1->SetIniAdStorage(store);
-        QVERIFY(describe(*again.AdDBGrid1) != saved);
+        QVERIFY(describeColumns(*again.AdDBGrid1) != saved);
         again.show();
         QVERIFY(QTest::qWaitForWindowExposed(&again));
-        QCOMPARE(describe(*again.AdDBGrid1), saved);
+        QCOMPARE(describeColumns(*again.AdDBGrid1), saved);
     }
 
     // "По умолчанию" stores the current columns as the default snapshot,
@@ -503,17 +482,17 @@ private slots:
         TFormPlacement* store = storeOn(&form, false, iniPath());
         grid->SetIniAdStorage(store);
 
-        const QStringList original = describe(*grid);
+        const QStringList original = describeColumns(*grid);
         grid->MenuRestoreClick(); // nothing stored yet
-        QCOMPARE(describe(*grid), original);
+        QCOMPARE(describeColumns(*grid), original);
 
         customise(*grid);
-        const QStringList saved = describe(*grid);
+        const QStringList saved = describeColumns(*grid);
         grid->MenuDefaultClick();
-        QCOMPARE(describe(*grid), saved); // storing does not reset
+        QCOMPARE(describeColumns(*grid), saved); // storing does not reset
         scramble(*grid);
         grid->MenuRestoreClick();
-        QCOMPARE(describe(*grid), saved);
+        QCOMPARE(describeColumns(*grid), saved);
         QVERIFY(!grid->Columns()->Items(1)->ColorAssigned());
 
         SettingsFile settings(false, iniPath());
@@ -531,10 +510,10 @@ private slots:
     {
         TForm1 form(m_data.path());
         TAdDBGrid* grid = form.AdDBGrid1;
-        const QStringList before = describe(*grid);
+        const QStringList before = describeColumns(*grid);
         grid->MenuDefaultClick();
         grid->MenuRestoreClick();
-        QCOMPARE(describe(*grid), before);
+        QCOMPARE(describeColumns(*grid), before);
         QVERIFY(QDir(m_config.path()).entryList(QDir::Files).isEmpty());
     }
 

@@ -60,26 +60,6 @@ class TestGridMenu : public QObject
         QTest::mouseRelease(f.grid->viewport(), button, {}, corner);
     }
 
-    static QStringList describe(const TAdDBGrid* grid)
-    {
-        QStringList out;
-        for (int i = 0; i < grid->Columns()->Count(); ++i) {
-            const TColumn* c = grid->Columns()->Items(i);
-            const TFont& f = c->Font();
-            out << QStringLiteral("%1|%2|%3|%4|%5|%6%7%8|%9|%10")
-                       .arg(c->FieldName(), c->Title()->Caption())
-                       .arg(c->Width())
-                       .arg(f.Name())
-                       .arg(f.Size())
-                       .arg(f.Bold())
-                       .arg(f.Italic())
-                       .arg(f.Underline())
-                       .arg(int(c->Alignment()))
-                       .arg(f.Color());
-        }
-        return out;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -176,12 +156,12 @@ private slots:
         store->SetIniFileName(m_config.filePath(QStringLiteral("menu.ini")));
         g->SetIniAdStorage(store);
 
-        const QStringList original = describe(g);
+        const QStringList original = describeColumns(*g);
         choose(*f, "Восстановить"); // no snapshot yet
-        QCOMPARE(describe(g), original);
+        QCOMPARE(describeColumns(*g), original);
 
         choose(*f, "По умолчанию");
-        QCOMPARE(describe(g), original);
+        QCOMPARE(describeColumns(*g), original);
 
         choose(*f, "Настройка");
         TAdGridSetupForm* setup = g->FSetupForm;
@@ -201,10 +181,10 @@ private slots:
                    });
         g->Columns()->Items(2)->SetColor(clYellow);
         g->Columns()->Delete(5);
-        QVERIFY(describe(g) != original);
+        QVERIFY(describeColumns(*g) != original);
 
         choose(*f, "Восстановить");
-        QCOMPARE(describe(g), original);
+        QCOMPARE(describeColumns(*g), original);
         QVERIFY(!g->Columns()->Items(2)->ColorAssigned());
     }
 
