@@ -3,10 +3,10 @@
 #include "app/LogDerivation.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
+#include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
 #include "controls/SpinEdit.h"
-#include "controls/DateTimePicker.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
 #include "data/Query.h"
@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <optional>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
@@ -53,7 +54,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar1);
 
     createStorage();
-    m_logDirectory = FormStorage1->readString(QStringLiteral("LogDirectory"), defaultLogDirectory());
+    m_logDirectory =
+        FormStorage1->readString(QStringLiteral("LogDirectory"), defaultLogDirectory());
     Query1->SetDatabaseName(m_logDirectory);
     Query3->SetDatabaseName(m_logDirectory);
 
@@ -121,8 +123,9 @@ void TForm1::Query1CalcFields(TDataSet* ds)
     ds->FieldByName(QStringLiteral("CalcTime"))->SetValue(local.time);
     const QVariant type = ds->FieldByName(QStringLiteral("TYPE"))->Value();
     ds->FieldByName(QStringLiteral("CalcSite"))
-        ->SetValue(LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
-                                                ds->FieldByName(QStringLiteral("DESC"))->AsString()));
+        ->SetValue(
+            LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
+                                         ds->FieldByName(QStringLiteral("DESC"))->AsString()));
 }
 
 void TForm1::Button3Click()
@@ -141,6 +144,7 @@ void TForm1::Button3Click()
         TField* calcSite = Query1->FieldByName(QStringLiteral("CalcSite"));
         TField* calcDate = Query1->FieldByName(QStringLiteral("CalcDate"));
         TField* calcTime = Query1->FieldByName(QStringLiteral("CalcTime"));
+        std::optional<QDate> shownDate; // the date the label was last given
         while (!Query1->Eof()) {
             if (site->AsString().trimmed().isEmpty()) {
                 Query1->Edit();
@@ -152,11 +156,14 @@ void TForm1::Button3Click()
                 site->SetAsString(newSite);
                 date->SetValue(newDate);
                 time->SetAsString(formatSettings().formatTime(newTime).left(8));
-                const QString caption = formatSettings().formatDate(newDate.toDate());
                 // The label shows progress; it is repainted when its text changes.
-                if (Label4->text() != caption) {
-                    Label4->setText(caption);
-                    Label4->repaint();
+                if (!shownDate || newDate.toDate() != *shownDate) {
+                    shownDate = newDate.toDate();
+                    const QString caption = formatSettings().formatDate(*shownDate);
+                    if (Label4->text() != caption) {
+                        Label4->setText(caption);
+                        Label4->repaint();
+                    }
                 }
                 try {
                     Query1->Post();

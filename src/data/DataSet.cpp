@@ -143,10 +143,21 @@ TField* TDataSet::Field(int index) const
 
 TField* TDataSet::FindField(const QString& name) const
 {
+    // Called per record by calculated-field handlers: no copy of the field
+    // list, and the length is compared before the letters.
     const QString wanted = name.trimmed();
-    for (TField* f : fieldList()) {
-        if (f->FieldName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return f;
+    auto matches = [&](const TField* f) {
+        return f->FieldName().size() == wanted.size() &&
+               f->FieldName().compare(wanted, Qt::CaseInsensitive) == 0;
+    };
+    if (Active()) {
+        for (TField* f : m_fields)
+            if (matches(f))
+                return f;
+    } else {
+        for (const auto& f : m_declared)
+            if (matches(f.get()))
+                return f.get();
     }
     return nullptr;
 }
