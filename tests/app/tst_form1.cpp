@@ -1,4 +1,5 @@
 #include "../controls/KeyInput.h"
+#include "../controls/ReportedErrors.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -37,8 +38,7 @@ class TestForm1 : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    QStringList m_errors;
-    std::unique_ptr<ScopedErrorReporter> m_reporter;
+    std::unique_ptr<ReportedErrors> m_reports;
 
     QString logDir() const { return m_dir->filePath("log") + "/"; }
     QString iniPath() const
@@ -128,13 +128,11 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
         QDir::setCurrent(m_dir->path());
         setFormatSettings(russianFormatSettings());
-        m_errors.clear();
-        m_reporter = std::make_unique<ScopedErrorReporter>(
-            [this](QWidget*, const QString& text) { m_errors << text; });
+        m_reports = std::make_unique<ReportedErrors>();
     }
     void cleanup()
     {
-        m_reporter.reset();
+        m_reports.reset();
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
     }
@@ -158,7 +156,7 @@ private slots:
             form.close();
             QVERIFY(!form.Query1->Active() && !form.Table2->Active());
         }
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
         QSettings ini(iniPath(), QSettings::IniFormat);
         ini.beginGroup("TForm1");
         QCOMPARE(ini.value("DateTimePicker1_Date").toString(), QStringLiteral("36340"));
@@ -217,19 +215,19 @@ private slots:
             QCOMPARE(form.Query1->FieldByName("CalcSite")->AsString(), c.site);
             form.Query1->Next();
         }
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void unreachableLogReportsOneErrorAndOpensTheStaffTables()
     {
         writeSetting("LogDirectory", m_dir->filePath("nowhere") + "/");
         TForm1 form;
-        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_reports->texts.size(), 1);
         QVERIFY(form.Table2->Active() && form.Table3->Active());
         QVERIFY(!form.Query1->Active());
-        m_errors.clear();
+        m_reports->texts.clear();
         QTest::mouseClick(form.Button2, Qt::LeftButton);
-        QCOMPARE(m_errors,
+        QCOMPARE(m_reports->texts,
                  QStringList{QStringLiteral(
                      "Не могу выполнить эту операцию для закрытого набора данных (dataset)")});
     }
@@ -291,7 +289,7 @@ private slots:
         form.Query1->MoveBy(2);
         QVERIFY(form.Label4->isHidden());
         QTest::mouseClick(form.Button3, Qt::LeftButton);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
         QVERIFY(!form.Label4->isHidden());
         QCOMPARE(form.Query1->RecNo(), 3); // back on the record it started from
 
@@ -396,7 +394,7 @@ private slots:
         form.DateTimePicker2->SetDate(d.addDays(-1)); // D2 before D1
         form.BitBtn2Click();
         QCOMPARE(form.Query2->RecordCount(), 0);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
     // The report against a plain loop over the same files: the log joined
     // with the IP map and the staff list, records of the period grouped by
@@ -444,7 +442,7 @@ private slots:
         form.DateTimePicker1->SetDate(d1);
         form.DateTimePicker2->SetDate(d2);
         form.BitBtn2Click();
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
 
         struct Sums
         {
@@ -561,7 +559,7 @@ private slots:
         QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->TotalHeight(), footerHeight);
         QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void staffAndIpMapAreEditedThroughTheWindow()
@@ -629,7 +627,7 @@ private slots:
         QTest::mouseClick(form.DBNavigator2->button(nbDelete), Qt::LeftButton);
         QCOMPARE(questions, QStringList(2, QStringLiteral("Удалить запись?")));
         QCOMPARE(fileRows("ip.db"), QStringList());
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void maximisedWindowOpensMaximisedOnTheNextStart()
@@ -659,7 +657,7 @@ private slots:
             QTRY_VERIFY(!form.isMaximized());
             QTRY_COMPARE(form.geometry().size(), normal.size());
         }
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     // Dates and times are stored with "." whatever the regional decimal
@@ -694,7 +692,7 @@ private slots:
             QCOMPARE(form.DateTimePicker3->Time(), QTime(8, 30, 0));
             QCOMPARE(form.DateTimePicker4->Time(), QTime(23, 59, 59));
         }
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     // The pass changes only SITE, DATE and TIME of the records it writes
@@ -738,7 +736,7 @@ private slots:
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         form.Label4->removeEventFilter(&proxy);
         QVERIFY(proxy.paints > 0);
-        QVERIFY(m_errors.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
 
         auto before = DbfFile::open(m_dir->filePath("before.dbf"), true);
         auto after = DbfFile::open(path, true);

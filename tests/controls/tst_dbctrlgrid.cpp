@@ -1,4 +1,5 @@
 #include "KeyInput.h"
+#include "ReportedErrors.h"
 #include "StaffTables.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -49,8 +50,7 @@ class TestDBCtrlGrid : public QObject
     Q_OBJECT
 
     std::unique_ptr<StaffTables> m_tables;
-    QStringList m_reported;
-    std::unique_ptr<ScopedErrorReporter> m_reporter;
+    std::unique_ptr<ReportedErrors> m_reports;
 
     static QList<IpEntry> entries(int count)
     {
@@ -83,15 +83,10 @@ class TestDBCtrlGrid : public QObject
 
 private slots:
     void initTestCase() { setFormatSettings(russianFormatSettings()); }
-    void init()
-    {
-        m_reported.clear();
-        m_reporter = std::make_unique<ScopedErrorReporter>(
-            [this](QWidget*, const QString& m) { m_reported << m; });
-    }
+    void init() { m_reports = std::make_unique<ReportedErrors>(); }
     void cleanup()
     {
-        m_reporter.reset();
+        m_reports.reset();
         m_tables.reset();
     }
 
@@ -155,7 +150,7 @@ private slots:
         QCOMPARE(m_tables->ip->RecNo(), 7);
         QVERIFY(w.ip->hasFocus());
         QCOMPARE(w.ip->text(), QStringLiteral("10.0.0.7"));
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     // Beside the controls (here: a row without any) the grid takes the focus.
@@ -251,7 +246,7 @@ private slots:
         code->selectAll();
         typeText(code, QStringLiteral("1-2"));
         QTest::mouseClick(w.grid, Qt::LeftButton, {}, w.grid->rowRect(3).center());
-        QCOMPARE(m_reported.size(), 1);
+        QCOMPARE(m_reports->texts.size(), 1);
         QCOMPARE(m_tables->ip->RecNo(), 1);
         QCOMPARE(m_tables->ip->State(), dsEdit);
         QVERIFY(code->hasFocus());
@@ -378,7 +373,7 @@ private slots:
         showActive(w);
         w.staffName->setFocus();
         w.ip->setFocus();
-        QCOMPARE(m_reported, QStringList{QStringLiteral("нельзя")});
+        QCOMPARE(m_reports->texts, QStringList{QStringLiteral("нельзя")});
     }
 };
 

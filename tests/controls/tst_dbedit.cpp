@@ -1,4 +1,5 @@
 #include "KeyInput.h"
+#include "ReportedErrors.h"
 #include "StaffTables.h"
 #include "controls/DBEdit.h"
 #include "controls/ErrorReport.h"
@@ -32,8 +33,7 @@ class TestDBEdit : public QObject
     Q_OBJECT
 
     std::unique_ptr<StaffTables> m_tables;
-    QStringList m_reported;
-    std::unique_ptr<ScopedErrorReporter> m_reporter;
+    std::unique_ptr<ReportedErrors> m_reports;
 
     static void showAndFocus(EditWindow& w)
     {
@@ -58,13 +58,11 @@ private slots:
             QStringList{QStringLiteral("Иванов Иван"), QStringLiteral("Петров Пётр"),
                         QStringLiteral("Сидоров")},
             QList<IpEntry>{{QStringLiteral("192.168.0.1"), 1}, {QStringLiteral("10.0.0.5"), 2}});
-        m_reported.clear();
-        m_reporter = std::make_unique<ScopedErrorReporter>(
-            [this](QWidget*, const QString& m) { m_reported << m; });
+        m_reports = std::make_unique<ReportedErrors>();
     }
     void cleanup()
     {
-        m_reporter.reset();
+        m_reports.reset();
         m_tables.reset();
     }
 
@@ -160,7 +158,7 @@ private slots:
         // The lookup field follows its key at once.
         QCOMPARE(m_tables->ip->FieldByName(QStringLiteral("UserName"))->AsString(),
                  QStringLiteral("Сидоров"));
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void escapeTakesBackTheUnwrittenText()
@@ -193,14 +191,15 @@ private slots:
         showAndFocus(w);
         retype(w.edit, QStringLiteral("1-2"));
         w.other->setFocus(Qt::TabFocusReason);
-        QCOMPARE(m_reported, QStringList{QStringLiteral(
-                                 "'1-2' не является допустимым значением для поля 'UserCode'")});
+        QCOMPARE(m_reports->texts,
+                 QStringList{
+                     QStringLiteral("'1-2' не является допустимым значением для поля 'UserCode'")});
         QTRY_VERIFY(w.edit->hasFocus());
         QCOMPARE(w.edit->text(), QStringLiteral("1-2"));
         // Posting reports the same refusal; the record stays in edit mode.
-        m_reported.clear();
+        m_reports->texts.clear();
         QVERIFY(!guarded(nullptr, [&] { m_tables->ip->Post(); }));
-        QCOMPARE(m_reported.size(), 1);
+        QCOMPARE(m_reports->texts.size(), 1);
         QCOMPARE(m_tables->ip->State(), dsEdit);
     }
 
@@ -226,7 +225,7 @@ private slots:
         retype(w.edit, QStringLiteral("Кузнецов"));
         QCOMPARE(w.edit->text(), QStringLiteral("Иванов Иван"));
         QCOMPARE(m_tables->users->State(), dsBrowse);
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void typingIntoAnEmptyTableAddsARecord()

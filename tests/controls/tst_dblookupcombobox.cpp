@@ -1,4 +1,5 @@
 #include "KeyInput.h"
+#include "ReportedErrors.h"
 #include "StaffTables.h"
 #include "controls/DBLookupComboBox.h"
 #include "controls/ErrorReport.h"
@@ -13,8 +14,7 @@ class TestDBLookupComboBox : public QObject
     Q_OBJECT
 
     std::unique_ptr<StaffTables> m_tables;
-    QStringList m_reported;
-    std::unique_ptr<ScopedErrorReporter> m_reporter;
+    std::unique_ptr<ReportedErrors> m_reports;
 
     // Staff in the order of their Code, which is not the order of the names.
     static QStringList staff()
@@ -64,13 +64,11 @@ private slots:
                                     {QStringLiteral("192.168.0.2"), 2},
                                     {QStringLiteral("192.168.0.3"), QVariant()},
                                     {QStringLiteral("192.168.0.4"), 9}});
-        m_reported.clear();
-        m_reporter = std::make_unique<ScopedErrorReporter>(
-            [this](QWidget*, const QString& m) { m_reported << m; });
+        m_reports = std::make_unique<ReportedErrors>();
     }
     void cleanup()
     {
-        m_reporter.reset();
+        m_reports.reset();
         m_tables.reset();
     }
 
@@ -142,7 +140,7 @@ private slots:
         m_tables->ip->Refresh();
         QCOMPARE(field("UserCode")->AsInteger(), code);
         QCOMPARE(field("UserName")->AsString(), chosen);
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void choosingForAnEntryWithoutOwner()

@@ -1,4 +1,5 @@
 #include "KeyInput.h"
+#include "ReportedErrors.h"
 #include "StaffTables.h"
 #include "controls/DBEdit.h"
 #include "controls/DBNavigator.h"
@@ -19,8 +20,7 @@ class TestDBNavigator : public QObject
     Q_OBJECT
 
     std::unique_ptr<StaffTables> m_tables;
-    QStringList m_reported;
-    std::unique_ptr<ScopedErrorReporter> m_reporter;
+    std::unique_ptr<ReportedErrors> m_reports;
 
     static QStringList staff()
     {
@@ -59,13 +59,11 @@ private slots:
     void init()
     {
         m_tables = std::make_unique<StaffTables>(staff(), QList<IpEntry>{});
-        m_reported.clear();
-        m_reporter = std::make_unique<ScopedErrorReporter>(
-            [this](QWidget*, const QString& m) { m_reported << m; });
+        m_reports = std::make_unique<ReportedErrors>();
     }
     void cleanup()
     {
-        m_reporter.reset();
+        m_reports.reset();
         m_tables.reset();
     }
 
@@ -156,7 +154,7 @@ private slots:
         for (m_tables->users->First(); !m_tables->users->Eof(); m_tables->users->Next())
             names << currentName();
         QCOMPARE(names, left);
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void deleteWithoutQuestion()
@@ -218,7 +216,7 @@ private slots:
         users->FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Опечатка"));
         click(*nav, nbCancel);
         QCOMPARE(currentName(), QStringLiteral("Новиков"));
-        QVERIFY(m_reported.isEmpty());
+        QVERIFY(m_reports->texts.isEmpty());
     }
 
     void movesThroughTheRecords()
@@ -269,12 +267,12 @@ private slots:
         QList<TNavigateBtn> done;
         nav->OnClick = [&](TNavigateBtn b) { done << b; };
         click(*nav, nbInsert);
-        QCOMPARE(m_reported, QStringList{QStringLiteral("вставка запрещена")});
+        QCOMPARE(m_reports->texts, QStringList{QStringLiteral("вставка запрещена")});
         QCOMPARE(m_tables->users->State(), dsBrowse);
         QVERIFY(done.isEmpty());
 
         // A value the field refuses: the post fails, the record stays in edit.
-        m_reported.clear();
+        m_reports->texts.clear();
         QWidget window;
         auto* edit = new TDBEdit(&window);
         edit->SetDataSource(m_tables->ipSource);
@@ -287,8 +285,9 @@ private slots:
         QCOMPARE(m_tables->ip->State(), dsInsert);
         nav->SetDataSource(m_tables->ipSource);
         click(*nav, nbPost);
-        QCOMPARE(m_reported, QStringList{QStringLiteral(
-                                 "'1-2' не является допустимым значением для поля 'UserCode'")});
+        QCOMPARE(m_reports->texts,
+                 QStringList{
+                     QStringLiteral("'1-2' не является допустимым значением для поля 'UserCode'")});
         QCOMPARE(m_tables->ip->State(), dsInsert);
         QVERIFY(done.isEmpty());
         click(*nav, nbCancel);
