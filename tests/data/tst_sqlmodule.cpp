@@ -99,26 +99,6 @@ private:
         return v.toString();
     }
 
-    // Rows of a native statement: each row's values joined by '|'.
-    QStringList nativeRows(const QString& sql)
-    {
-        QStringList out;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(m_native.get(), sql.toUtf8().constData(), -1, &stmt, nullptr) !=
-            SQLITE_OK) {
-            qWarning() << sqlite3_errmsg(m_native.get()) << sql;
-            return {"error"};
-        }
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                row << QString::number(sqlite3_column_int64(stmt, c));
-            out << row.join('|');
-        }
-        sqlite3_finalize(stmt);
-        return out;
-    }
-
     LocalSqlResult ours(const QString& sql)
     {
         const QString placeholder = QFileInfo(m_dir.filePath("m.db")).canonicalFilePath();
@@ -254,7 +234,7 @@ private slots:
         for (int rec : result.rows)
             mine << QString::number(rec);
         const QStringList native =
-            nativeRows("select rowid from n" + tail + " order by " +
+            nativeText("select rowid from n" + tail + " order by " +
                        (order.isEmpty() ? QString() : order + ", ") + "rowid");
         QCOMPARE(mine, native);
     }
@@ -297,7 +277,7 @@ private slots:
         }
         QString nativeSql = select + from + " where " + where + " order by 1, 2";
         nativeSql.replace("m.db", "n");
-        const QStringList native = nativeRows(nativeSql);
+        const QStringList native = nativeText(nativeSql);
         QCOMPARE(mine, native);
         QVERIFY(!native.isEmpty());
     }
