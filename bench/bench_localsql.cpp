@@ -17,6 +17,7 @@
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
 // Then the heap the log query's result keeps, per record of the log.
 #include "BenchSupport.h"
+#include "SampleLog.h"
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
@@ -43,15 +44,6 @@ using bench::seconds;
 namespace {
 
 enum Field { ID, IP_NUMBER = 4, TYPE = 6, DURATION = 9, BYTESIN, BYTESOUT, DATE, SITE = 14 };
-
-std::vector<TableFieldSpec> historyLayout()
-{
-    return {{"ID", 'B', 8, 0},          {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
-            {"WGUSERNAME", 'C', 20, 0}, {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
-            {"TYPE", 'N', 4, 0},        {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
-            {"DURATION", 'B', 8, 0},    {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
-            {"DATE", 'D', 8, 0},        {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0}};
-}
 
 const QDate kFirstDay(2026, 10, 1);
 constexpr int kDays = 61;

@@ -12,43 +12,31 @@
 
 namespace {
 
-std::vector<TableFieldSpec> historyLayout()
-{
-    return {
-        {QStringLiteral("ID"), 'B', 8, 0},         {QStringLiteral("COMPNAME"), 'C', 20, 0},
-        {QStringLiteral("USERNAME"), 'C', 20, 0},  {QStringLiteral("WGUSERNAME"), 'C', 20, 0},
-        {QStringLiteral("IP_NUMBER"), 'C', 15, 0}, {QStringLiteral("APPNAME"), 'C', 15, 0},
-        {QStringLiteral("TYPE"), 'N', 4, 0},       {QStringLiteral("DESC"), 'C', 100, 0},
-        {QStringLiteral("STARTTIME"), 'B', 8, 0},  {QStringLiteral("DURATION"), 'B', 8, 0},
-        {QStringLiteral("BYTESIN"), 'B', 8, 0},    {QStringLiteral("BYTESOUT"), 'B', 8, 0},
-        {QStringLiteral("DATE"), 'D', 8, 0},       {QStringLiteral("TIME"), 'C', 8, 0},
-        {QStringLiteral("SITE"), 'C', 40, 0},
-    };
-}
-
 const char* const kSurnames[] = {
-    "Иванов",   "Петров",   "Сидоров",  "Кузнецов", "Смирнов",  "Попов",   "Васильев",
-    "Соколов",  "Михайлов", "Новиков",  "Фёдоров",  "Морозов",  "Волков",  "Алексеев",
-    "Лебедев",  "Семёнов",  "Егоров",   "Павлов",   "Козлов",   "Степанов", "Николаев",
-    "Орлов",    "Андреев",  "Макаров",  "Никитин",  "Захаров",  "Зайцев",  "Соловьёв",
-    "Борисов",  "Яковлев",  "Григорьев", "Романов", "Воробьёв", "Сергеев", "Кириллов",
+    "Иванов",  "Петров",   "Сидоров",   "Кузнецов", "Смирнов",  "Попов",    "Васильев",
+    "Соколов", "Михайлов", "Новиков",   "Фёдоров",  "Морозов",  "Волков",   "Алексеев",
+    "Лебедев", "Семёнов",  "Егоров",    "Павлов",   "Козлов",   "Степанов", "Николаев",
+    "Орлов",   "Андреев",  "Макаров",   "Никитин",  "Захаров",  "Зайцев",   "Соловьёв",
+    "Борисов", "Яковлев",  "Григорьев", "Романов",  "Воробьёв", "Сергеев",  "Кириллов",
 };
 const char* const kMaleNames[] = {"Александр", "Сергей", "Андрей", "Дмитрий", "Алексей",
                                   "Михаил",    "Игорь",  "Олег",   "Николай", "Владимир"};
-const char* const kFemaleNames[] = {"Елена", "Ольга",   "Наталья", "Татьяна", "Ирина",
-                                    "Анна",  "Светлана", "Мария",  "Юлия",    "Галина"};
+const char* const kFemaleNames[] = {"Елена", "Ольга",    "Наталья", "Татьяна", "Ирина",
+                                    "Анна",  "Светлана", "Мария",   "Юлия",    "Галина"};
 const char* const kDepartments[] = {"БУХ", "ОТД", "СНАБ", "ПЛАН", "КАДР", "ЮР", "ТЕХ", "СКЛАД"};
 const char* const kHosts[] = {
-    "www.yandex.ru",  "mail.ru",        "www.rambler.ru", "www.google.com", "www.consultant.ru",
-    "www.garant.ru",  "www.rbc.ru",     "news.mail.ru",   "www.lenta.ru",   "www.gazeta.ru",
-    "www.cbr.ru",     "www.nalog.ru",   "www.kremlin.ru", "forum.ixbt.com", "www.microsoft.com",
-    "www.avp.ru",     "www.drweb.com",  "www.1c.ru",      "www.banki.ru",   "www.weather.com",
-    "www.kommersant.ru", "www.vedomosti.ru", "www.interfax.ru", "www.ozon.ru", "www.aport.ru",
+    "www.yandex.ru",     "mail.ru",          "www.rambler.ru",    "www.google.com",
+    "www.consultant.ru", "www.garant.ru",    "www.rbc.ru",        "news.mail.ru",
+    "www.lenta.ru",      "www.gazeta.ru",    "www.cbr.ru",        "www.nalog.ru",
+    "www.kremlin.ru",    "forum.ixbt.com",   "www.microsoft.com", "www.avp.ru",
+    "www.drweb.com",     "www.1c.ru",        "www.banki.ru",      "www.weather.com",
+    "www.kommersant.ru", "www.vedomosti.ru", "www.interfax.ru",   "www.ozon.ru",
+    "www.aport.ru",
 };
 const char* const kMappedHosts[] = {"pop.mail.ru:110", "smtp.mail.ru:25", "pop3.yandex.ru:110",
                                     "smtp.yandex.ru:25", "news.demos.su:119"};
-const char* const kSocksHosts[] = {"login.icq.com:5190", "irc.rinet.ru:6667",
-                                   "ftp.chat.ru:21",     "messenger.hotmail.com:1863"};
+const char* const kSocksHosts[] = {"login.icq.com:5190", "irc.rinet.ru:6667", "ftp.chat.ru:21",
+                                   "messenger.hotmail.com:1863"};
 const char* const kApps[] = {"WWW Proxy", "Mail", "SOCKS", "FTP Proxy"};
 
 template <size_t N> QString pick(const char* const (&items)[N], std::mt19937& rng)
@@ -63,9 +51,18 @@ QString latinLogin(int i)
 
 } // namespace
 
-void writeEmptyHistoryTable(const QString& path)
+std::vector<TableFieldSpec> historyLayout()
 {
-    DbfFile::create(path, historyLayout());
+    return {
+        {QStringLiteral("ID"), 'B', 8, 0},         {QStringLiteral("COMPNAME"), 'C', 20, 0},
+        {QStringLiteral("USERNAME"), 'C', 20, 0},  {QStringLiteral("WGUSERNAME"), 'C', 20, 0},
+        {QStringLiteral("IP_NUMBER"), 'C', 15, 0}, {QStringLiteral("APPNAME"), 'C', 15, 0},
+        {QStringLiteral("TYPE"), 'N', 4, 0},       {QStringLiteral("DESC"), 'C', 100, 0},
+        {QStringLiteral("STARTTIME"), 'B', 8, 0},  {QStringLiteral("DURATION"), 'B', 8, 0},
+        {QStringLiteral("BYTESIN"), 'B', 8, 0},    {QStringLiteral("BYTESOUT"), 'B', 8, 0},
+        {QStringLiteral("DATE"), 'D', 8, 0},       {QStringLiteral("TIME"), 'C', 8, 0},
+        {QStringLiteral("SITE"), 'C', 40, 0},
+    };
 }
 
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options)
@@ -81,9 +78,9 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
         int staffCode = 0;
     };
     std::vector<Station> stations;
-    auto users = createTableFile(QDir(workDir).filePath(QStringLiteral("users.db")),
-                                 {{QStringLiteral("Code"), '+', 4, 0},
-                                  {QStringLiteral("Name"), 'A', 50, 0}});
+    auto users = createTableFile(
+        QDir(workDir).filePath(QStringLiteral("users.db")),
+        {{QStringLiteral("Code"), '+', 4, 0}, {QStringLiteral("Name"), 'A', 50, 0}});
     auto ipMap = createTableFile(QDir(workDir).filePath(QStringLiteral("ip.db")),
                                  {{QStringLiteral("Code"), '+', 4, 0},
                                   {QStringLiteral("IP"), 'A', 15, 0},
@@ -91,14 +88,15 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
     for (int i = 0; i < options.workstations; ++i) {
         Station s;
         s.ip = QStringLiteral("192.168.1.%1").arg(10 + i);
-        s.computer = QStringLiteral("%1-%2").arg(pick(kDepartments, rng)).arg(i + 1, 2, 10,
-                                                                              QLatin1Char('0'));
+        s.computer = QStringLiteral("%1-%2")
+                         .arg(pick(kDepartments, rng))
+                         .arg(i + 1, 2, 10, QLatin1Char('0'));
         const bool female = std::uniform_int_distribution<int>(0, 1)(rng) == 1;
         QString surname = pick(kSurnames, rng);
         if (female)
             surname += QStringLiteral("а");
-        const QString name = surname + QLatin1Char(' ') +
-                             (female ? pick(kFemaleNames, rng) : pick(kMaleNames, rng));
+        const QString name =
+            surname + QLatin1Char(' ') + (female ? pick(kFemaleNames, rng) : pick(kMaleNames, rng));
         s.user = (i % 3 == 0) ? surname : latinLogin(i);
         if (i % 12 != 11) { // every twelfth workstation is nobody's
             const int row = users->appendRecord({QVariant(), name});
@@ -108,8 +106,8 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
         stations.push_back(s);
     }
 
-    auto history = DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")),
-                                   historyLayout());
+    auto history =
+        DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")), historyLayout());
     // Records go to the file in batches: one write and one header update each.
     std::vector<std::vector<QVariant>> batch;
     const size_t kBatch = 10000;

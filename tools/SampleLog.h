@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/TableFile.h"
+
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // Writes a realistic sample of the proxy's log folder: history.dbf with
 // `records` records in `logDir`, and the program's staff list and IP map
@@ -18,4 +21,4 @@ struct SampleLogOptions
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options);
 
 // The field layout of the proxy's history.dbf as the program reads it.
-void writeEmptyHistoryTable(const QString& path);
+std::vector<TableFieldSpec> historyLayout();

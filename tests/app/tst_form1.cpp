@@ -1,5 +1,6 @@
 #include "../controls/KeyInput.h"
 #include "../controls/ReportedErrors.h"
+#include "SampleLog.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -62,21 +63,7 @@ private:
     void writeLog(const std::vector<LogRow>& rows)
     {
         QDir().mkpath(logDir());
-        auto t = DbfFile::create(logDir() + "history.dbf", {{"ID", 'B', 8, 0},
-                                                            {"COMPNAME", 'C', 20, 0},
-                                                            {"USERNAME", 'C', 20, 0},
-                                                            {"WGUSERNAME", 'C', 20, 0},
-                                                            {"IP_NUMBER", 'C', 15, 0},
-                                                            {"APPNAME", 'C', 15, 0},
-                                                            {"TYPE", 'N', 4, 0},
-                                                            {"DESC", 'C', 100, 0},
-                                                            {"STARTTIME", 'B', 8, 0},
-                                                            {"DURATION", 'B', 8, 0},
-                                                            {"BYTESIN", 'B', 8, 0},
-                                                            {"BYTESOUT", 'B', 8, 0},
-                                                            {"DATE", 'D', 8, 0},
-                                                            {"TIME", 'C', 8, 0},
-                                                            {"SITE", 'C', 40, 0}});
+        auto t = DbfFile::create(logDir() + "history.dbf", historyLayout());
         int id = 0;
         for (const LogRow& r : rows)
             t->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", r.type, r.desc,

@@ -1,3 +1,4 @@
+#include "SampleLog.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
@@ -62,17 +63,6 @@ private:
 
     const QDate m_d1{1999, 6, 29};
     const QDate m_d2{1999, 7, 2};
-
-    static std::vector<TableFieldSpec> historyLayout()
-    {
-        return {
-            {"ID", 'B', 8, 0},          {"COMPNAME", 'C', 20, 0},  {"USERNAME", 'C', 20, 0},
-            {"WGUSERNAME", 'C', 20, 0}, {"IP_NUMBER", 'C', 15, 0}, {"APPNAME", 'C', 15, 0},
-            {"TYPE", 'N', 4, 0},        {"DESC", 'C', 100, 0},     {"STARTTIME", 'B', 8, 0},
-            {"DURATION", 'B', 8, 0},    {"BYTESIN", 'B', 8, 0},    {"BYTESOUT", 'B', 8, 0},
-            {"DATE", 'D', 8, 0},        {"TIME", 'C', 8, 0},       {"SITE", 'C', 40, 0},
-        };
-    }
 
     void writeHistory()
     {
