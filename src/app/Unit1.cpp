@@ -9,6 +9,7 @@
 #include "controls/SpinEdit.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
+#include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/paradox/StaffTables.h"
@@ -131,6 +132,12 @@ void TForm1::Query1CalcFields(TDataSet* ds)
 void TForm1::Button3Click()
 {
     WaitCursor wait;
+    // A log on a read-only share (or without write permission) was opened
+    // for reading only: say so at once instead of touching nothing silently.
+    if (Query1->Active() && Query1->Table() && Query1->Table()->isReadOnly())
+        throw EDatabaseError(
+            formatMessage("Файл журнала %s открыт только для чтения: значения полей не записаны",
+                          QDir::toNativeSeparators(Query1->Table()->fileName())));
     Query1->DisableControls();
     std::exception_ptr failure;
     TBookmark saved;
@@ -188,6 +195,25 @@ void TForm1::Button3Click()
     Query1->EnableControls();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void TForm1::logShrunk(const QString& fileName, int records)
+{
+    // Both log grids may notice the same change: one message for them.
+    if (m_logShrinkPending)
+        return;
+    m_logShrinkPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, fileName, records] {
+            m_logShrinkPending = false;
+            reportErrorText(this, QStringLiteral("Файл журнала %1 изменил размер: другая программа "
+                                                 "укоротила или заменила его. Показаны записи, "
+                                                 "которые в нём остались (%2).")
+                                      .arg(QDir::toNativeSeparators(fileName))
+                                      .arg(records));
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::CheckBox1Click()

@@ -136,8 +136,12 @@ private:
     void createSettingsTab();
     void createStorage();
     void FormClose();
+    // Another program shrank or replaced the log: says so once, after the
+    // handler that noticed it has ended.
+    void logShrunk(const QString& fileName, int records);
 
     QString m_logDirectory;
+    bool m_logShrinkPending = false;
 };
 
 // The default log directory: the proxy's installation folder on the proxy

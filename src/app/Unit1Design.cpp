@@ -117,6 +117,7 @@ void TForm1::createDataSets()
     Query1->AddField(QStringLiteral("CalcSite"), ftString, 40, fkCalculated);
     Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
     DataSource4->SetDataSet(Query1);
+    connect(Query1, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
     // The whole log as stored.
     Query3 = named(new TQuery(this), "Query3");
@@ -125,6 +126,7 @@ void TForm1::createDataSets()
     for (const auto& f : logFields)
         Query3->AddField(QString::fromLatin1(f.name), f.type, f.size);
     DataSource5->SetDataSet(Query3);
+    connect(Query3, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
     // The report; its text is built by "Сформировать".
     Query2 = named(new TQuery(this), "Query2");

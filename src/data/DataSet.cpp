@@ -240,6 +240,7 @@ void TDataSet::Open()
     if (!table)
         raise(formatMessage("%s: нет источника записей", Name()));
     m_table = std::move(table);
+    m_seenShrinks = m_table->shrinkCount();
     try {
         bindFields();
         m_rows = std::move(rows);
@@ -329,14 +330,23 @@ void TDataSet::reload(bool keepPosition)
     const int current = m_view.empty() ? kNoRow : m_view[size_t(m_pos)];
     const int oldPos = m_pos;
     std::shared_ptr<TableFile> table = m_table;
+    const QString oldFile = m_table->fileName();
+    const int oldRecords = m_table->recordCount();
+    const quint64 oldShrinks = m_table->shrinkCount();
     std::vector<int> rows;
     loadRecords(table, rows);
     if (!table)
         raise(formatMessage("%s: нет источника записей", Name()));
+    // The same file read again (or opened anew) with fewer records than
+    // before: another program shrank or replaced it.
+    const bool shrunk = table == m_table ? table->shrinkCount() != oldShrinks
+                                         : !oldFile.isEmpty() && table->fileName() == oldFile &&
+                                               table->recordCount() < oldRecords;
     if (table != m_table) {
         m_table = std::move(table);
         bindFields();
     }
+    m_seenShrinks = m_table->shrinkCount();
     m_rows = std::move(rows);
     buildView();
     int pos = keepPosition && current != kNoRow ? positionOfRow(current) : -1;
@@ -345,6 +355,48 @@ void TDataSet::reload(bool keepPosition)
     m_pos = m_view.empty() ? 0 : pos;
     m_bof = m_view.empty() || m_pos == 0;
     m_eof = m_view.empty();
+    if (shrunk)
+        emit tableShrunk(m_table->fileName(), m_table->recordCount());
+}
+
+void TDataSet::followTable()
+{
+    m_followQueued = false;
+    if (!Active() || !m_table || m_table->shrinkCount() == m_seenShrinks)
+        return;
+    m_seenShrinks = m_table->shrinkCount();
+    const int count = m_table->recordCount();
+    if (m_state == dsEdit && m_editRow >= count)
+        Cancel(); // the record being edited is gone
+    const int current = m_view.empty() ? kNoRow : m_view[size_t(m_pos)];
+    const auto gone = [count](int row) { return row >= count; };
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), gone), m_rows.end());
+    m_view.erase(std::remove_if(m_view.begin(), m_view.end(), gone), m_view.end());
+    if (m_view.empty()) {
+        m_pos = 0;
+        m_bof = m_eof = true;
+    } else if (current >= count) {
+        // The current record is gone: stand on the last one left.
+        m_pos = int(m_view.size()) - 1;
+        m_bof = false;
+    } else {
+        m_pos = std::max(0, positionOfRow(current));
+    }
+    if (m_state == dsInsert)
+        m_insertPos = std::clamp(m_insertPos, 0, int(m_view.size()));
+    m_calcValid = false;
+    notifyDataSetChanged();
+    emit tableShrunk(m_table->fileName(), count);
+}
+
+void TDataSet::queueFollowTable() const
+{
+    if (m_followQueued)
+        return;
+    m_followQueued = true;
+    TDataSet* self = const_cast<TDataSet*>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { self->followTable(); }, Qt::QueuedConnection);
 }
 
 int TDataSet::CurrentPosition() const
@@ -407,6 +459,8 @@ void TDataSet::First()
 {
     checkActive();
     CheckBrowseMode();
+    m_table->checkSize();
+    followTable();
     if (!m_view.empty())
         moveTo(0, true);
     m_bof = true;
@@ -417,6 +471,8 @@ void TDataSet::Last()
 {
     checkActive();
     CheckBrowseMode();
+    m_table->checkSize();
+    followTable();
     if (!m_view.empty())
         moveTo(int(m_view.size()) - 1, true);
     m_eof = true;
@@ -437,6 +493,7 @@ int TDataSet::MoveBy(int distance)
 {
     checkActive();
     CheckBrowseMode();
+    followTable();
     if (distance == 0)
         return 0;
     if (m_view.empty()) {
@@ -484,11 +541,24 @@ QVariant TDataSet::dataValue(int row, const TField* field) const
         const size_t i = size_t(field->Index());
         if (m_modified[i] || m_state == dsInsert || m_editRow < 0)
             return m_buffer[i];
-        return m_table->value(m_editRow, m_sourceField[i]);
+        row = m_editRow;
     }
     if (row < 0)
         return QVariant();
-    return m_table->value(row, m_sourceField[size_t(field->Index())]);
+    // A record another program took away reads as empty until the view
+    // follows the file (painting must not change the view under itself).
+    if (m_table->shrinkCount() != m_seenShrinks)
+        queueFollowTable();
+    if (row >= m_table->recordCount())
+        return QVariant();
+    try {
+        return m_table->value(row, m_sourceField[size_t(field->Index())]);
+    } catch (const EDatabaseError&) {
+        if (m_table->shrinkCount() == m_seenShrinks)
+            throw;
+        queueFollowTable();
+        return QVariant();
+    }
 }
 
 QVariant TDataSet::fieldValue(const TField* field) const
@@ -656,6 +726,7 @@ void TDataSet::Edit()
         return;
     if (!CanModify())
         raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
+    followTable();
     if (m_view.empty()) {
         Insert();
         return;

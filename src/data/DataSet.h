@@ -149,6 +149,12 @@ public:
     // Name used in messages: the object name.
     QString Name() const { return objectName(); }
 
+signals:
+    // Another program shrank or replaced the table file: the records it no
+    // longer holds have left the dataset (records: what the file holds now).
+    // Emitted once for each time the loss is noticed.
+    void tableShrunk(const QString& fileName, int records);
+
 protected:
     // Where the records come from: sets the table file and the record
     // numbers in the source's own order (before the filter). Called on open
@@ -187,6 +193,12 @@ private:
     bool valueMatches(const TField* field, const QVariant& stored, const QVariant& wanted,
                       TLocateOptions options) const;
     void reload(bool keepPosition);
+    // Drops the records that the table file lost to another program, when
+    // it has noticed such a loss since the last call.
+    void followTable();
+    // Asks for followTable() from the event loop (readers that are const,
+    // such as painting, notice the loss but must not change the view).
+    void queueFollowTable() const;
     // Starts a new record before the current one, or after the last.
     void beginInsert(bool atEnd);
     void installFilter(const QString& text);
@@ -206,6 +218,8 @@ private:
     std::vector<TDataSource*> m_dataSources;
 
     std::shared_ptr<TableFile> m_table;
+    quint64 m_seenShrinks = 0; // m_table->shrinkCount() the view follows
+    mutable bool m_followQueued = false;
     std::vector<int> m_rows; // record numbers from the source, in its order
     std::vector<int> m_view; // record numbers after filter and order
     int m_pos = 0;           // current position in m_view

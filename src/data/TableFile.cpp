@@ -56,6 +56,20 @@ std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
     unknownDriver(path);
 }
 
+std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path)
+{
+    try {
+        return openTableFile(path, false);
+    } catch (const EDatabaseError&) {
+        const std::exception_ptr writing = std::current_exception();
+        try {
+            return openTableFile(path, true);
+        } catch (const EDatabaseError&) {
+            std::rethrow_exception(writing);
+        }
+    }
+}
+
 std::unique_ptr<TableFile> createTableFile(const QString& path,
                                            const std::vector<TableFieldSpec>& fields)
 {

@@ -61,6 +61,14 @@ public:
     virtual void deleteRecord(int recNo) = 0;
     // Re-reads the record count (the proxy appends to its log while we read).
     virtual void refresh() = 0;
+    // Compares the records known with what the file still holds: when
+    // another process shrank or replaced the file, recordCount() drops to
+    // the records left and shrinkCount() grows. Never counts new records
+    // (refresh() does). Drivers whose files cannot shrink under them do
+    // nothing.
+    virtual void checkSize() {}
+    // How many times the record count dropped that way since open.
+    virtual quint64 shrinkCount() const { return 0; }
 
     // Whether a text field's value (without its trailing blanks) begins with
     // prefix. Searching a large table asks this of every record: drivers
@@ -74,6 +82,10 @@ public:
 
 // Opens a table file; the driver is chosen by extension (.dbf dBase, .db Paradox).
 std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
+// Opens a table file for writing, or for reading only when it cannot be
+// written (a read-only share, no write permission): isReadOnly() tells
+// which. A file that cannot be read either throws the writing open's error.
+std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path);
 // Creates an empty table file with the given fields, then opens it for writing.
 std::unique_ptr<TableFile> createTableFile(const QString& path,
                                            const std::vector<TableFieldSpec>& fields);

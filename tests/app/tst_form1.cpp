@@ -11,6 +11,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
+#include "data/FileAccess.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
@@ -26,10 +27,13 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QToolButton>
 #include <QtTest>
+#include <atomic>
 #include <map>
 #include <random>
+#include <thread>
 
 // The main window over a small log, staff list and IP map in a folder of
 // its own, with its settings in a folder of their own.
@@ -765,6 +769,252 @@ private slots:
         QCOMPARE(after->value(3, site).toString(), QStringLiteral("http://b.ru"));
         // The file ends where its last record does (plus the end mark).
         QVERIFY(newBytes.size() - (after->headerLength() + 7 * after->recordLength()) <= 1);
+    }
+
+    // A log of n type-5 records, record i with ID i + 1; none processed.
+    void writeNumberedLog(int n)
+    {
+        std::vector<LogRow> rows;
+        for (int i = 0; i < n; ++i)
+            rows.push_back({QString("http://h%1.ru/p").arg(i), 5, "10.0.0.1", 20000 * 86400.0, ""});
+        writeLog(rows);
+    }
+
+    // Another program cuts the open log to half: Ctrl+End in the log grid
+    // shows the last record left, the program says so once, and "Обновить"
+    // reads the file as it is now.
+    void logCutToHalfUnderTheOpenWindow()
+    {
+        writeNumberedLog(600);
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        showActive(form);
+        QCOMPARE(form.Query1->RecordCount(), 600);
+        {
+            auto probe = DbfFile::open(path, true);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.resize(probe->headerLength() + 300 * qint64(probe->recordLength()) + 5));
+        }
+        form.AdDBGrid1->setFocus();
+        QTest::keyClick(form.AdDBGrid1, Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(50);
+        QCOMPARE(form.Query1->RecordCount(), 300);
+        QCOMPARE(form.Query1->FieldByName("ID")->Value().toInt(), 300);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts[0].contains("изменил размер"), qPrintable(m_reports->texts[0]));
+        form.AdDBGrid1->grab(); // paints the rows left without another message
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(form.Query1->RecordCount(), 300);
+        QCOMPARE(m_reports->texts.size(), 1);
+        // The proxy goes on writing: "Обновить" shows its new records.
+        {
+            auto proxy = DbfFile::open(path, false);
+            proxy->refresh();
+            proxy->appendRecord({1000.0, "PC", "user", "USER", "10.0.0.1", "WWW", 5,
+                                 "http://new.ru/", 0.0, 1.0, 2.0, 3.0, QVariant(), QVariant(),
+                                 QVariant()});
+        }
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.Query1->RecordCount(), 301);
+    }
+
+    // The log is cut while the pass writes it: the pass ends at the new end,
+    // writes nothing past it and the file keeps the length it was cut to.
+    void passStopsWhereTheCutLogEnds()
+    {
+        writeNumberedLog(400);
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        qint64 cut = 0;
+        {
+            auto probe = DbfFile::open(path, true);
+            cut = probe->headerLength() + 150 * qint64(probe->recordLength());
+        }
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        struct Cutter : QObject
+        {
+            QString path;
+            qint64 size = 0;
+            bool done = false;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint && !done) {
+                    done = true;
+                    QFile f(path);
+                    if (f.open(QIODevice::ReadWrite))
+                        f.resize(size);
+                }
+                return false;
+            }
+        } cutter;
+        cutter.path = path;
+        cutter.size = cut;
+        form.Label4->installEventFilter(&cutter);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        form.Label4->removeEventFilter(&cutter);
+        QTest::qWait(50);
+        QVERIFY(cutter.done);
+        QCOMPARE(QFileInfo(path).size(), cut);
+        QCOMPARE(form.Query1->RecordCount(), 150);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts[0].contains("изменил размер"), qPrintable(m_reports->texts[0]));
+        auto after = DbfFile::open(path, true);
+        QCOMPARE(after->recordCount(), 150);
+        const int site = after->fieldIndex("SITE");
+        for (int r = 0; r < 150; ++r)
+            QCOMPARE(after->value(r, site).toString(), QString("http://h%1.ru").arg(r));
+    }
+
+    // A log that cannot be opened for writing (a read-only share) is shown
+    // and reported on; the pass says the log is read-only and writes nothing.
+    void readOnlyLogIsShownAndThePassRefuses()
+    {
+        const double day = 86400;
+        writeLog({{"http://a.ru/1", 5, "10.0.0.1", 20000 * day, "a.ru"},
+                  {"http://b.ru/2", 5, "10.0.0.2", 20000 * day, ""}});
+        {
+            auto t = DbfFile::open(logDir() + "history.dbf", false);
+            t->writeRecord(0, {{t->fieldIndex("DATE"), QDate(1970, 1, 1).addDays(20000)}});
+        }
+        {
+            ensureStaffTables(m_dir->path());
+            auto users = openTableFile("users.db", false);
+            users->appendRecord({QVariant(), QStringLiteral("Иванов Иван")});
+            auto ip = openTableFile("ip.db", false);
+            ip->appendRecord({QVariant(), "10.0.0.1", 1});
+        }
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+        before.close();
+        const FileOpenRefusal previous =
+            setFileOpenRefusal([](const QString& file, QIODevice::OpenMode mode) {
+                return file.endsWith("history.dbf") && (mode & QIODevice::WriteOnly)
+                           ? QStringLiteral("Файловая система доступна только для чтения")
+                           : QString();
+            });
+        struct Restore
+        {
+            FileOpenRefusal previous;
+            ~Restore() { setFileOpenRefusal(std::move(previous)); }
+        } restore{previous};
+
+        TForm1 form;
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(form.Query1->Active());
+        QCOMPARE(form.Query1->RecordCount(), 2);
+        form.DateTimePicker1->SetDate(QDate(1970, 1, 1).addDays(20000));
+        form.DateTimePicker2->SetDate(QDate(1970, 1, 1).addDays(20000));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(form.Query2->Active());
+        QCOMPARE(form.Query2->RecordCount(), 1);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts[0].contains("только для чтения"),
+                 qPrintable(m_reports->texts[0]));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
+    }
+
+    // The proxy appends records the way it does (the record in two writes,
+    // then the header's count) while the log grid reads, the report runs and
+    // the pass writes. No appended byte is changed by us, no record is shown
+    // before it is whole, and "Обновить" then shows every new record.
+    void proxyAppendsWhileTheWindowWorks()
+    {
+        const int initial = 200, appended = 60;
+        writeNumberedLog(initial);
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        // The records the proxy will write: processed already, so that the
+        // pass has no reason to touch them.
+        QByteArray records;
+        int header = 0, length = 0;
+        {
+            auto scratch = DbfFile::create(m_dir->filePath("proxy.dbf"), historyLayout());
+            for (int i = 0; i < appended; ++i)
+                scratch->appendRecord({double(initial + 1 + i), "PC", "user", "USER", "10.0.0.1",
+                                       "WWW", 5, QString("http://p%1.ru/x").arg(initial + 1 + i),
+                                       20000 * 86400.0, 1.0, 2.0, 3.0,
+                                       QDate(1970, 1, 1).addDays(20000), "4:00:00", "proxy.ru"});
+            for (int i = 0; i < appended; ++i)
+                records.append(scratch->recordData(i), scratch->recordLength());
+            header = scratch->headerLength();
+            length = scratch->recordLength();
+        }
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QDate day = QDate(1970, 1, 1).addDays(20000);
+        form.DateTimePicker1->SetDate(day);
+        form.DateTimePicker2->SetDate(day);
+
+        std::atomic<bool> done{false};
+        std::thread proxy([&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+                return;
+            for (int i = 0; i < appended; ++i) {
+                const qint64 at = header + qint64(initial + i) * length;
+                const QByteArray rec = records.mid(i * length, length);
+                f.seek(at);
+                f.write(rec.left(length / 2));
+                QThread::usleep(300);
+                f.seek(at + length / 2);
+                f.write(rec.mid(length / 2) + char(0x1A));
+                QThread::usleep(300);
+                const quint32 count = quint32(initial + i + 1);
+                char le[4] = {char(count), char(count >> 8), char(count >> 16), char(count >> 24)};
+                f.seek(4);
+                f.write(le, 4);
+                QThread::usleep(200);
+            }
+            done = true;
+        });
+        int rounds = 0;
+        while (!done.load() || rounds < 3) {
+            ++rounds;
+            QTest::mouseClick(form.Button2, Qt::LeftButton);
+            TField* id = form.Query1->FieldByName("ID");
+            TField* desc = form.Query1->FieldByName("DESC");
+            TField* site = form.Query1->FieldByName("SITE");
+            for (int pos = 0; pos < form.Query1->ViewCount(); ++pos) {
+                const int n = form.Query1->ViewValue(pos, id).toInt();
+                if (n <= initial)
+                    continue;
+                QCOMPARE(form.Query1->ViewValue(pos, desc).toString(),
+                         QString("http://p%1.ru/x").arg(n));
+                QCOMPARE(form.Query1->ViewValue(pos, site).toString(), QStringLiteral("proxy.ru"));
+            }
+            form.AdDBGrid1->grab();
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            QTest::mouseClick(form.Button3, Qt::LeftButton);
+        }
+        proxy.join();
+        QVERIFY(m_reports->texts.isEmpty());
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.Query1->RecordCount(), initial + appended);
+
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QCOMPARE(bytes.mid(header + initial * length, appended * length), records);
+        auto log = DbfFile::open(path, true);
+        QCOMPARE(log->recordCount(), initial + appended);
+        for (int r = 0; r < initial; ++r)
+            QCOMPARE(log->value(r, log->fieldIndex("SITE")).toString(),
+                     QString("http://h%1.ru").arg(r));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "data/dbase/DbfFile.h"
 
 #include "data/DatabaseError.h"
+#include "data/FileAccess.h"
 #include "data/dbase/DbfFieldCodec.h"
 #include "data/dbase/DbfHeader.h"
 #include "data/dbase/DbfMemoFile.h"
 #include "data/dbase/DbfText.h"
+#include "data/dbase/MapGuard.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -57,11 +59,10 @@ std::unique_ptr<DbfFile> DbfFile::openFile(const QString& path, bool readOnly, b
     t->m_file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode mode =
         (readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
-    if (!t->m_file->open(mode))
-        t->fail(readOnly
-                    ? QStringLiteral("не удалось открыть файл: %1").arg(t->m_file->errorString())
-                    : QStringLiteral("не удалось открыть файл для записи: %1")
-                          .arg(t->m_file->errorString()));
+    QString error;
+    if (!openTableDevice(*t->m_file, mode, &error))
+        t->fail(readOnly ? QStringLiteral("не удалось открыть файл: %1").arg(error)
+                         : QStringLiteral("не удалось открыть файл для записи: %1").arg(error));
     t->mapFile();
     t->m_layout = std::make_unique<Dbf::Layout>(Dbf::parseHeader(t->m_map, t->m_mapSize, path));
     const Dbf::Layout& layout = *t->m_layout;
@@ -92,6 +93,8 @@ std::unique_ptr<DbfFile> DbfFile::openFile(const QString& path, bool readOnly, b
 
 void DbfFile::unmapFile()
 {
+    m_guard.reset();
+    m_seenFaults = 0;
     if (m_copy) {
         m_copy.reset();
     } else if (m_map) {
@@ -113,6 +116,17 @@ void DbfFile::mapFile()
         if (!m_map && !m_readOnly)
             fail(QStringLiteral("не удалось отобразить файл в память: %1")
                      .arg(m_file->errorString()));
+        if (m_map) {
+            m_guard = std::make_unique<MapGuard>(m_map, size);
+            if (!m_guard->active()) {
+                // An unwatched mapping could end the process: read a copy.
+                m_guard.reset();
+                m_file->unmap(m_map);
+                m_map = nullptr;
+                if (!m_readOnly)
+                    fail(QStringLiteral("слишком много открытых таблиц"));
+            }
+        }
         m_inMemory = !m_map;
     }
     if (m_inMemory) {
@@ -156,14 +170,72 @@ void DbfFile::openMemo()
     }
 }
 
+bool DbfFile::faulted() const
+{
+    return m_guard && m_guard->faults() != m_seenFaults;
+}
+
+bool DbfFile::noticeShrink() const
+{
+    if (!m_map || m_copy)
+        return false; // a copy in memory cannot shrink
+    const qint64 size = m_file->size();
+    qint64 limit = size;
+    if (m_guard) {
+        // Records appended since the mapping lie past it; only zero pages limit.
+        m_seenFaults = m_guard->faults();
+        if (m_seenFaults != 0)
+            limit = qMin(limit, m_guard->zeroFrom());
+    }
+    qint64 whole = limit < m_headerLength ? 0 : (limit - m_headerLength) / m_recordLength;
+    // An older copy put over the file counts fewer records in its header.
+    // (Read through the guard: a header gone with the file reads as zeros.)
+    if (limit >= 8)
+        whole = qMin<qint64>(whole, le32(m_map + 4));
+    if (whole >= m_recordCount)
+        return false;
+    m_recordCount = int(whole);
+    if (m_mappedRecords >= m_recordCount) {
+        m_mappedRecords = m_recordCount;
+        m_tail.clear();
+    } else {
+        m_tail.truncate(qsizetype(m_recordCount - m_mappedRecords) * m_recordLength);
+    }
+    ++m_shrinks;
+    return true;
+}
+
+void DbfFile::checkSize()
+{
+    noticeShrink();
+}
+
+void DbfFile::checkReadHeld(int recNo) const
+{
+    // A file cut short reads as zeros past its end, in the page it now ends
+    // in too (there without a fault). A record's flag byte is never zero,
+    // and its last byte seldom is: either one sends us to the file's size.
+    const char* p = recordData(recNo);
+    if (!faulted() && p[0] != 0 && p[m_recordLength - 1] != 0)
+        return;
+    noticeShrink();
+    if (recNo >= m_recordCount)
+        fail(QStringLiteral("записи %1 больше нет: другая программа укоротила файл (записей "
+                            "осталось: %2)")
+                 .arg(recNo)
+                 .arg(m_recordCount));
+}
+
 void DbfFile::refresh()
 {
+    const int before = m_recordCount;
     // No record is readable until the file has been checked again: a failed
     // refresh leaves an empty table rather than reads past a shrunk file.
     m_recordCount = 0;
     m_mappedRecords = 0;
     const qint64 size = m_file->size();
-    if (size != m_mapSize || m_inMemory)
+    // Pages the guard replaced by zeros are the file's again only when mapped anew.
+    if (size != m_mapSize || m_inMemory || (m_guard && m_guard->faults() != 0))
         mapFile();
     else
         m_tail.clear();
@@ -173,6 +245,8 @@ void DbfFile::refresh()
     if (le16(m_map + 8) != m_headerLength || le16(m_map + 10) != m_recordLength)
         fail(QStringLiteral("структура таблицы изменилась; откройте таблицу заново"));
     countRecords(le32(m_map + 4));
+    if (m_recordCount < before)
+        ++m_shrinks;
     if (m_layout->hasMemoFields) {
         if (m_memo) {
             try {
@@ -224,6 +298,8 @@ QDate DbfFile::lastUpdate() const
 
 void DbfFile::checkRecord(int recNo) const
 {
+    if (faulted())
+        noticeShrink();
     if (recNo < 0 || recNo >= m_recordCount)
         fail(QStringLiteral("нет записи с номером %1 (записей в таблице: %2)")
                  .arg(recNo)
@@ -246,7 +322,9 @@ const Dbf::FieldLayout& DbfFile::layoutOf(int field) const
 bool DbfFile::isDeleted(int recNo) const
 {
     checkRecord(recNo);
-    return recordData(recNo)[0] == Dbf::kDeleted;
+    const bool deleted = recordData(recNo)[0] == Dbf::kDeleted;
+    checkReadHeld(recNo);
+    return deleted;
 }
 
 QByteArray DbfFile::readMemo(int recNo, const Dbf::FieldLayout& f, bool* isNull) const
@@ -262,6 +340,7 @@ QByteArray DbfFile::readMemo(int recNo, const Dbf::FieldLayout& f, bool* isNull)
                  .arg(f.name));
     if (block == 0)
         return QByteArray();
+    checkReadHeld(recNo);
     if (!m_memo)
         throw EDatabaseError(m_memoError);
     *isNull = false;
@@ -289,7 +368,9 @@ QVariant DbfFile::value(int recNo, int field) const
         return bytes;
     }
     QVariant v;
-    if (!Dbf::decodeField(f, recordData(recNo), *m_layout, *m_text, &v))
+    const bool decoded = Dbf::decodeField(f, recordData(recNo), *m_layout, *m_text, &v);
+    checkReadHeld(recNo);
+    if (!decoded)
         fail(QStringLiteral("в записи %1 повреждено поле %2").arg(recNo).arg(f.name));
     return v;
 }
@@ -331,6 +412,7 @@ bool DbfFile::textStartsWith(int recNo, int field, const QString& prefix,
         return TableFile::textStartsWith(recNo, field, prefix, cs);
     char16_t buffer[256];
     const int decoded = decodeText(recordData(recNo) + f.offset, n, buffer);
+    checkReadHeld(recNo);
     if (decoded != n)
         return false;
     return QStringView(buffer, n).compare(prefix, cs) == 0;

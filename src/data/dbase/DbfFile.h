@@ -10,6 +10,7 @@
 
 class DbfMemoFile;
 class DbfText;
+class MapGuard;
 class QFile;
 namespace Dbf {
 struct Layout;
@@ -48,6 +49,16 @@ struct FieldLayout;
 // maps the grown file. Writes change only the bytes of the fields written
 // and the header's last-update date (and, in Visual FoxPro tables, the
 // _NullFlags bits of those fields), in place through the mapping.
+//
+// The file may also shrink or be replaced while it is open (a rotated log,
+// an older copy put over it). The mapping is watched (MapGuard): a read past
+// the file's new end sees zeros instead of ending the process, value() and
+// the other readers then notice the loss and refuse the vanished records,
+// and checkSize() (before every write, and when asked) compares the record
+// count with the file's size and header. The count then drops to the records
+// the file still holds and shrinkCount() grows by one. No write ever reaches
+// past the file's current end: a write to a vanished record throws and the
+// file keeps its size.
 //
 // Errors throw EDatabaseError with a Russian message naming the file: bad
 // headers at open(), bad record or field numbers, values that cannot be
@@ -88,6 +99,8 @@ public:
     // Marks the record deleted ('*' in its flag byte).
     void deleteRecord(int recNo) override;
     void refresh() override;
+    void checkSize() override;
+    quint64 shrinkCount() const override { return m_shrinks; }
     // Decodes only as many characters as the prefix has.
     bool textStartsWith(int recNo, int field, const QString& prefix,
                         Qt::CaseSensitivity cs) const override;
@@ -119,8 +132,10 @@ public:
     // object's next refresh(), appendRecord() or appendRecords(), a
     // writeRecord() or deleteRecord() of a record appended since the last
     // mapping, or its destruction. The bytes may change under it: in-place
-    // writes of any handle show at once. recNo must be in
-    // [0, recordCount()): not checked here. Fields are indexed as in
+    // writes of any handle show at once, and bytes past the end of a file
+    // that another process shrank read as zeros (call checkSize() to drop
+    // the vanished records). recNo must be in [0, recordCount()): not
+    // checked here. Fields are indexed as in
     // fields(); Visual FoxPro null flags are not applied on this path
     // (value() applies them).
     const char* recordData(int recNo) const
@@ -168,6 +183,15 @@ private:
     void mapFile();
     void unmapFile();
     void countRecords(quint32 headerCount);
+    // Drops the records the file no longer holds (size, header count, pages
+    // the guard replaced by zeros); true when some were dropped.
+    bool noticeShrink() const;
+    // Whether the guard answered a fault since the last noticeShrink().
+    bool faulted() const;
+    // After reading record recNo through the mapping: when the read met the
+    // file's end (a fault, or the zeros a file cut short reads as), the
+    // record is gone and this throws.
+    void checkReadHeld(int recNo) const;
     void openMemo();
     void checkRecord(int recNo) const;
     void checkField(int field) const;
@@ -178,6 +202,8 @@ private:
     // Writing (DbfFileWrite.cpp)
     void checkWritable() const;
     char* writableRecord(int recNo);
+    // After writing record recNo: throws when the write met the file's end.
+    void checkWritten(int recNo);
     void touchHeaderDate(bool force);
     void encodeInto(const Dbf::FieldLayout& f, const QVariant& value, char* record) const;
 
@@ -187,6 +213,9 @@ private:
     bool m_inMemory = false;
     uchar* m_map = nullptr; // the whole file as of the last mapping (or copy)
     qint64 m_mapSize = 0;
+    std::unique_ptr<MapGuard> m_guard; // watches m_map while it is a mapping
+    mutable quint32 m_seenFaults = 0;  // guard faults already accounted for
+    mutable quint64 m_shrinks = 0;
     std::unique_ptr<uchar[]> m_copy; // the file's bytes when read into memory
     std::unique_ptr<Dbf::Layout> m_layout;
     std::unique_ptr<DbfText> m_text;
@@ -196,9 +225,10 @@ private:
     std::vector<int> m_widths;
     int m_headerLength = 0;
     int m_recordLength = 0;
-    int m_recordCount = 0;
-    int m_mappedRecords = 0; // records inside the mapping; the rest are in m_tail
-    QByteArray m_tail;       // records appended since the last mapping
+    // The count drops (in const readers too) when the file is found shrunk.
+    mutable int m_recordCount = 0;
+    mutable int m_mappedRecords = 0; // records inside the mapping; the rest are in m_tail
+    mutable QByteArray m_tail;       // records appended since the last mapping
 
     std::unique_ptr<DbfMemoFile> m_memo;
     QString m_memoError; // why memo fields cannot be read, when m_memo is null

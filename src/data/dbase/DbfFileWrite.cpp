@@ -125,6 +125,9 @@ void DbfFile::encodeInto(const Dbf::FieldLayout& f, const QVariant& value, char*
 void DbfFile::writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes)
 {
     checkWritable();
+    // Never write past the file's current end: another process may have
+    // shrunk it since the records were counted.
+    noticeShrink();
     checkRecord(recNo);
     for (const auto& change : changes)
         checkField(change.first);
@@ -151,14 +154,29 @@ void DbfFile::writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>
     if (layout.nullFlagsOffset >= 0)
         std::memcpy(dst + layout.nullFlagsOffset, scratch.data() + layout.nullFlagsOffset,
                     size_t(layout.nullFlagsWidth));
+    // Shrunk while being written: the bytes went to the guard's zero pages.
+    checkWritten(recNo);
     touchHeaderDate(false);
+}
+
+void DbfFile::checkWritten(int recNo)
+{
+    if (!faulted())
+        return;
+    noticeShrink();
+    fail(QStringLiteral("запись %1 не сохранена: другая программа укоротила файл (записей "
+                        "осталось: %2)")
+             .arg(recNo)
+             .arg(m_recordCount));
 }
 
 void DbfFile::deleteRecord(int recNo)
 {
     checkWritable();
+    noticeShrink();
     checkRecord(recNo);
     writableRecord(recNo)[0] = Dbf::kDeleted;
+    checkWritten(recNo);
     touchHeaderDate(false);
 }
 

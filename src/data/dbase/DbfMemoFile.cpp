@@ -1,6 +1,7 @@
 #include "data/dbase/DbfMemoFile.h"
 
 #include "data/DatabaseError.h"
+#include "data/dbase/MapGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,8 +53,17 @@ DbfMemoFile::DbfMemoFile(const QString& path, Dbf::MemoKind kind, quint8 tableVe
 
 DbfMemoFile::~DbfMemoFile()
 {
-    if (m_map && !m_copy)
+    unmap();
+}
+
+void DbfMemoFile::unmap()
+{
+    m_guard.reset();
+    if (m_copy)
+        m_copy.reset();
+    else if (m_map)
         m_file.unmap(m_map);
+    m_map = nullptr;
 }
 
 void DbfMemoFile::fail(const QString& problem) const
@@ -63,16 +73,20 @@ void DbfMemoFile::fail(const QString& problem) const
 
 void DbfMemoFile::map()
 {
-    if (m_copy)
-        m_copy.reset();
-    else if (m_map)
-        m_file.unmap(m_map);
-    m_map = nullptr;
+    unmap();
     m_size = m_file.size();
     if (m_size <= 0)
         return;
     if (!m_inMemory) {
         m_map = m_file.map(0, m_size);
+        if (m_map) {
+            m_guard = std::make_unique<MapGuard>(m_map, m_size);
+            if (!m_guard->active()) {
+                m_guard.reset();
+                m_file.unmap(m_map);
+                m_map = nullptr;
+            }
+        }
         m_inMemory = !m_map;
     }
     if (m_inMemory) {
@@ -90,8 +104,17 @@ void DbfMemoFile::map()
 
 void DbfMemoFile::refresh()
 {
-    if (m_file.size() != m_size || m_inMemory)
+    if (m_file.size() != m_size || m_inMemory || (m_guard && m_guard->faults() != 0))
         map();
+}
+
+QByteArray DbfMemoFile::held(const uchar* p, qint64 length, quint32 block) const
+{
+    QByteArray bytes(reinterpret_cast<const char*>(p), qsizetype(length));
+    if (m_guard && m_guard->faults() != 0)
+        fail(QStringLiteral("примечание в блоке %1 не прочитано: другая программа укоротила файл")
+                 .arg(block));
+    return bytes;
 }
 
 QByteArray DbfMemoFile::read(quint32 block) const
@@ -123,7 +146,7 @@ QByteArray DbfMemoFile::read(quint32 block) const
             fail(QStringLiteral("примечание в блоке %1 длиной %2 байт выходит за конец файла")
                      .arg(block)
                      .arg(length));
-        return QByteArray(reinterpret_cast<const char*>(p + kBlockHeaderSize), qsizetype(length));
+        return held(p + kBlockHeaderSize, length, block);
     }
     if (available >= kBlockHeaderSize && p[0] == 0xFF && p[1] == 0xFF && p[2] == 0x08 &&
         p[3] == 0x00) {
@@ -132,11 +155,10 @@ QByteArray DbfMemoFile::read(quint32 block) const
             fail(QStringLiteral("примечание в блоке %1 имеет недопустимую длину %2")
                      .arg(block)
                      .arg(length));
-        return QByteArray(reinterpret_cast<const char*>(p + kBlockHeaderSize),
-                          qsizetype(length - kBlockHeaderSize));
+        return held(p + kBlockHeaderSize, length - kBlockHeaderSize, block);
     }
     // dBase III: the text runs to the end-of-file mark.
     const void* end = std::memchr(p, 0x1A, size_t(available));
     const qint64 length = end ? static_cast<const uchar*>(end) - p : available;
-    return QByteArray(reinterpret_cast<const char*>(p), qsizetype(length));
+    return held(p, length, block);
 }

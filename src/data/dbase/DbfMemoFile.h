@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class MapGuard;
 // The memo file of a table (.dbt for dBase, .fpt for FoxPro), mapped
 // read-only; memo fields are read, never written.
 //
@@ -38,11 +39,15 @@ public:
     // the block or its length lies outside the file.
     QByteArray read(quint32 block) const;
 
-    // Maps the file again when its size changed.
+    // Maps the file again when its size changed (or another process shrank
+    // it under the mapping).
     void refresh();
 
 private:
     void map();
+    void unmap();
+    // The bytes read at p, unless the file shrank under the mapping.
+    QByteArray held(const uchar* p, qint64 length, quint32 block) const;
     [[noreturn]] void fail(const QString& problem) const;
 
     QFile m_file;
@@ -51,5 +56,6 @@ private:
     bool m_inMemory;
     uchar* m_map = nullptr;
     qint64 m_size = 0;
+    std::unique_ptr<MapGuard> m_guard; // watches m_map while it is a mapping
     std::unique_ptr<uchar[]> m_copy; // the file's bytes when read into memory
 };

@@ -94,7 +94,8 @@ private:
             return open->second;
         std::shared_ptr<TableFile> file =
             m_opener ? m_opener(path, forWriting)
-                     : std::shared_ptr<TableFile>(openTableFile(path, !forWriting));
+                     : std::shared_ptr<TableFile>(forWriting ? openTableFileForUpdate(path)
+                                                             : openTableFile(path, true));
         if (!file)
             throw EDatabaseError(formatMessage("Таблица %s не открыта", ref.name));
         m_files[identity] = int(m_registry.sources.size());

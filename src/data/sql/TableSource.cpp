@@ -11,6 +11,8 @@
 
 TableSource::TableSource(std::shared_ptr<TableFile> table) : m_table(std::move(table))
 {
+    // The statement's snapshot counts only records the file still holds.
+    m_table->checkSize();
     const auto& fields = m_table->fields();
     m_columns.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
