@@ -12,6 +12,10 @@
 #include <QFileInfo>
 #include <climits>
 
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 quint16 le16(const uchar* p)
@@ -175,12 +179,22 @@ bool DbfFile::faulted() const
     return m_guard && m_guard->faults() != m_seenFaults;
 }
 
+qint64 DbfFile::currentSize() const
+{
+#if defined(Q_OS_UNIX)
+    // One system call: this runs before every write of the pass.
+    struct stat st;
+    if (::fstat(m_file->handle(), &st) == 0)
+        return qint64(st.st_size);
+#endif
+    return m_file->size();
+}
+
 bool DbfFile::noticeShrink() const
 {
     if (!m_map || m_copy)
         return false; // a copy in memory cannot shrink
-    const qint64 size = m_file->size();
-    qint64 limit = size;
+    qint64 limit = currentSize();
     if (m_guard) {
         // Records appended since the mapping lie past it; only zero pages limit.
         m_seenFaults = m_guard->faults();

@@ -186,6 +186,8 @@ private:
     // Drops the records the file no longer holds (size, header count, pages
     // the guard replaced by zeros); true when some were dropped.
     bool noticeShrink() const;
+    // The file's size now, as the system sees it.
+    qint64 currentSize() const;
     // Whether the guard answered a fault since the last noticeShrink().
     bool faulted() const;
     // After reading record recNo through the mapping: when the read met the
@@ -202,6 +204,9 @@ private:
     // Writing (DbfFileWrite.cpp)
     void checkWritable() const;
     char* writableRecord(int recNo);
+    // Before a write: drops the records another process took away (the
+    // file's size is asked for at most every kSizeCheckInterval ms).
+    void checkSizeBeforeWrite();
     // After writing record recNo: throws when the write met the file's end.
     void checkWritten(int recNo);
     void touchHeaderDate(bool force);
@@ -232,6 +237,9 @@ private:
 
     std::unique_ptr<DbfMemoFile> m_memo;
     QString m_memoError; // why memo fields cannot be read, when m_memo is null
+
+    static constexpr qint64 kSizeCheckInterval = 10;
+    qint64 m_sizeCheckedAt = -kSizeCheckInterval; // coarse clock, ms
 
     // Today's date as header bytes 1..3, cached until the next local midnight.
     uchar m_today[3] = {};

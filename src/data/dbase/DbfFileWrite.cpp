@@ -8,8 +8,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QVarLengthArray>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
@@ -19,6 +21,19 @@
 #endif
 
 namespace {
+
+// Milliseconds of a monotonic clock, as cheaply as the system gives them.
+qint64 coarseMilliseconds()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    struct timespec ts;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0)
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Records appended since the last mapping are kept in memory up to this
 // size; beyond it the file is mapped again.
@@ -125,9 +140,7 @@ void DbfFile::encodeInto(const Dbf::FieldLayout& f, const QVariant& value, char*
 void DbfFile::writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes)
 {
     checkWritable();
-    // Never write past the file's current end: another process may have
-    // shrunk it since the records were counted.
-    noticeShrink();
+    checkSizeBeforeWrite();
     checkRecord(recNo);
     for (const auto& change : changes)
         checkField(change.first);
@@ -159,6 +172,20 @@ void DbfFile::writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>
     touchHeaderDate(false);
 }
 
+void DbfFile::checkSizeBeforeWrite()
+{
+    // Another process may have shrunk the file since the records were
+    // counted. Asking the system for its size costs more than a write of the
+    // pass, so it is asked at most every few milliseconds; in between, the
+    // guard catches writes to pages past the end (checkWritten), and a
+    // mapping never lengthens the file.
+    const qint64 now = coarseMilliseconds();
+    if (now - m_sizeCheckedAt < kSizeCheckInterval && now >= m_sizeCheckedAt)
+        return;
+    m_sizeCheckedAt = now;
+    noticeShrink();
+}
+
 void DbfFile::checkWritten(int recNo)
 {
     if (!faulted())
@@ -173,7 +200,7 @@ void DbfFile::checkWritten(int recNo)
 void DbfFile::deleteRecord(int recNo)
 {
     checkWritable();
-    noticeShrink();
+    checkSizeBeforeWrite();
     checkRecord(recNo);
     writableRecord(recNo)[0] = Dbf::kDeleted;
     checkWritten(recNo);
