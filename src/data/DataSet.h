@@ -199,9 +199,10 @@ private:
     void notifyActiveChanged();
     void notifyUpdateData();
 
-    std::vector<std::unique_ptr<TField>> m_declared;      // persistent fields
-    std::vector<std::unique_ptr<TField>> m_defaultFields; // while open, without declared data fields
-    std::vector<TField*> m_fields;                        // fields of the open dataset
+    std::vector<std::unique_ptr<TField>> m_declared; // persistent fields
+    std::vector<std::unique_ptr<TField>>
+        m_defaultFields;            // while open, without declared data fields
+    std::vector<TField*> m_fields;  // fields of the open dataset
     std::vector<int> m_sourceField; // per field: column in the table file, -1 if not stored
     std::vector<TDataSource*> m_dataSources;
 

@@ -36,9 +36,12 @@ struct Row
 };
 
 const Row kRows[] = {
-    {"apple", 5, 1.25, QDate(2024, 1, 10)},   {"Banana", 12, 0.5, QDate(2024, 1, 11)},
-    {"cherry", 0, 7.0, QDate(2024, 2, 1)},    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
-    {"  ", 3, 0.0, QDate()},                  {"Береза", 1, 100.0, QDate(2024, 3, 5)},
+    {"apple", 5, 1.25, QDate(2024, 1, 10)},
+    {"Banana", 12, 0.5, QDate(2024, 1, 11)},
+    {"cherry", 0, 7.0, QDate(2024, 2, 1)},
+    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
+    {"  ", 3, 0.0, QDate()},
+    {"Береза", 1, 100.0, QDate(2024, 3, 5)},
 };
 
 } // namespace
@@ -53,10 +56,9 @@ private:
     QString makeTable(const QString& name = QStringLiteral("goods.dbf"))
     {
         const QString path = m_dir.filePath(name);
-        auto t = DbfFile::create(path, {{"NAME", 'C', 20, 0},
-                                        {"QTY", 'N', 6, 0},
-                                        {"PRICE", 'N', 10, 2},
-                                        {"DAY", 'D', 8, 0}});
+        auto t = DbfFile::create(
+            path,
+            {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"PRICE", 'N', 10, 2}, {"DAY", 'D', 8, 0}});
         for (const Row& r : kRows)
             t->appendRecord({QString::fromUtf8(r.name), r.qty, r.price,
                              r.day.isValid() ? QVariant(r.day) : QVariant()});
@@ -155,9 +157,9 @@ private slots:
         QTest::newRow("blank name") << "NAME=''" << QStringList{""};
         QTest::newRow("number") << "QTY>4" << QStringList{"apple", "Banana", "apricot"};
         QTest::newRow("and") << "QTY>4 and PRICE<2" << QStringList{"apple", "Banana"};
-        QTest::newRow("or with blanks") << " NAME = 'apple'  or  NAME <> 'x' "
-                                        << QStringList{"apple", "Banana", "cherry", "apricot", "",
-                                                       "Береза"};
+        QTest::newRow("or with blanks")
+            << " NAME = 'apple'  or  NAME <> 'x' "
+            << QStringList{"apple", "Banana", "cherry", "apricot", "", "Береза"};
         QTest::newRow("date") << "DAY='01.02.2024'" << QStringList{"cherry", "apricot"};
         QTest::newRow("case-sensitive") << "NAME='APPLE'" << QStringList{};
         QTest::newRow("prefix") << "NAME='ap*'" << QStringList{"apple", "apricot"};
@@ -215,18 +217,18 @@ private slots:
         QTest::addColumn<QString>("found"); // empty: not found, cursor stays
         QTest::newRow("exact") << "NAME" << QVariant("cherry") << 0 << "cherry";
         QTest::newRow("case differs") << "NAME" << QVariant("CHERRY") << 0 << "";
-        QTest::newRow("case-insensitive") << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive)
-                                          << "cherry";
+        QTest::newRow("case-insensitive")
+            << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive) << "cherry";
         QTest::newRow("partial") << "NAME" << QVariant("apr") << int(loPartialKey) << "apricot";
-        QTest::newRow("partial, first in order") << "NAME" << QVariant("a") << int(loPartialKey)
-                                                 << "apple";
-        QTest::newRow("partial, any case") << "NAME" << QVariant("BA")
-                                           << int(loPartialKey | loCaseInsensitive) << "Banana";
+        QTest::newRow("partial, first in order")
+            << "NAME" << QVariant("a") << int(loPartialKey) << "apple";
+        QTest::newRow("partial, any case")
+            << "NAME" << QVariant("BA") << int(loPartialKey | loCaseInsensitive) << "Banana";
         QTest::newRow("number from text") << "QTY" << QVariant("7") << 0 << "apricot";
         QTest::newRow("float") << "PRICE" << QVariant(0.5) << 0 << "Banana";
         QTest::newRow("date from text") << "DAY" << QVariant("05.03.2024") << 0 << "Береза";
-        QTest::newRow("two fields") << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7})
-                                    << 0 << "apricot";
+        QTest::newRow("two fields")
+            << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7}) << 0 << "apricot";
         QTest::newRow("no match") << "QTY" << QVariant(99) << 0 << "";
     }
     void locate()
@@ -239,7 +241,8 @@ private slots:
         t->MoveBy(1); // start on Banana
         const bool ok = t->Locate(fields, values, options);
         QCOMPARE(ok, !found.isEmpty());
-        QCOMPARE(t->FieldByName("NAME")->AsString(), found.isEmpty() ? QStringLiteral("Banana") : found);
+        QCOMPARE(t->FieldByName("NAME")->AsString(),
+                 found.isEmpty() ? QStringLiteral("Banana") : found);
     }
 
     void locateWithUnconvertibleValueThrows()
@@ -376,8 +379,7 @@ private slots:
                                                  ds->FieldByName("PRICE")->AsFloat());
         };
         t.Open();
-        QCOMPARE(t.FieldNames(),
-                 QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
+        QCOMPARE(t.FieldNames(), QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
         QCOMPARE(total->AsFloat(), 6.25);
         QCOMPARE(label->AsString(), QStringLiteral("five"));
         QCOMPARE(t.State(), dsBrowse);
@@ -420,8 +422,8 @@ private slots:
         t->Edit();
         t->FieldByName("QTY")->SetAsInteger(3);
         t->Post();
-        QCOMPARE(link.events, QStringList({"scrolled 1", "editing", "record QTY", "editing",
-                                            "record -"}));
+        QCOMPARE(link.events,
+                 QStringList({"scrolled 1", "editing", "record QTY", "editing", "record -"}));
         link.events.clear();
         t->DisableControls();
         t->DisableControls();
