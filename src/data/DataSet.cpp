@@ -702,6 +702,11 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
+    postRecord();
+}
+
+void TDataSet::postRecord()
+{
     if (m_state == dsEdit) {
         std::vector<std::pair<int, QVariant>> changes;
         for (TField* f : m_fields) {
@@ -784,11 +789,23 @@ void TDataSet::Delete()
     notifyDataSetChanged();
 }
 
+bool TDataSet::Modified() const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return false;
+    return std::any_of(m_modified.begin(), m_modified.end(), [](char set) { return set != 0; });
+}
+
 void TDataSet::CheckBrowseMode()
 {
     checkActive();
-    if (m_state == dsEdit || m_state == dsInsert)
-        Post();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    UpdateRecord();
+    if (Modified())
+        postRecord();
+    else
+        Cancel();
 }
 
 // --- filter ----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 namespace {
 
@@ -25,6 +26,22 @@ protected:
         events << QStringLiteral("record %1").arg(f ? f->FieldName() : QStringLiteral("-"));
     }
     void EditingChanged() override { events << QStringLiteral("editing"); }
+};
+
+// A control holding an edit that is not in the record yet: it writes the
+// text into its field when the dataset asks for pending edits.
+class PendingEditLink : public TDataLink
+{
+public:
+    QString pending;
+
+protected:
+    void UpdateData() override
+    {
+        if (!pending.isEmpty())
+            DataSet()->FieldByName(QStringLiteral("NAME"))->SetAsString(pending);
+        pending.clear();
+    }
 };
 
 struct Row
@@ -310,6 +327,85 @@ private slots:
         QCOMPARE(t->RecordCount(), 6);
         t->Refresh();
         QCOMPARE(t->RecordCount(), 6);
+    }
+
+    // Leaving a new record posts it when a field was set and drops it when
+    // nothing was, as a data grid drops a new row left untouched.
+    void leavingANewRecord_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("changed");
+        for (const char* leave : {"Next", "Prior", "First", "Last", "SetRecNo", "Locate", "Refresh",
+                                  "Insert", "Append", "CheckBrowseMode"}) {
+            QTest::addRow("%s, untouched", leave) << QString::fromLatin1(leave) << false;
+            QTest::addRow("%s, changed", leave) << QString::fromLatin1(leave) << true;
+        }
+    }
+    void leavingANewRecord()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, changed);
+        auto t = openTable();
+        t->MoveBy(2);
+        t->Insert();
+        QVERIFY(!t->Modified());
+        if (changed)
+            t->FieldByName("NAME")->SetAsString("fig");
+        QCOMPARE(t->Modified(), changed);
+
+        const std::map<QString, std::function<void()>> moves{
+            {"Next", [&] { t->Next(); }},
+            {"Prior", [&] { t->Prior(); }},
+            {"First", [&] { t->First(); }},
+            {"Last", [&] { t->Last(); }},
+            {"SetRecNo", [&] { t->SetRecNo(1); }},
+            {"Locate", [&] { t->Locate("NAME", "Banana", 0); }},
+            {"Refresh", [&] { t->Refresh(); }},
+            {"Insert", [&] { t->Insert(); }},
+            {"Append", [&] { t->Append(); }},
+            {"CheckBrowseMode", [&] { t->CheckBrowseMode(); }},
+        };
+        moves.at(leave)();
+        const bool inserting = leave == "Insert" || leave == "Append";
+        QCOMPARE(t->State(), inserting ? dsInsert : dsBrowse);
+        QVERIFY(!t->Modified());
+        QCOMPARE(t->RecordCount(), changed ? 7 : 6);
+        const QStringList shown = names(*t);
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->recordCount(), changed ? 7 : 6);
+        if (changed)
+            QCOMPARE(file->value(6, 0).toString(), QStringLiteral("fig"));
+        QCOMPARE(shown.contains("fig"), changed);
+    }
+
+    // An edit a control still holds is written before the record is left,
+    // and so counts as a change.
+    void pendingControlEditIsPostedOnLeaving()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        PendingEditLink link;
+        link.SetDataSource(&source);
+        t->Append();
+        link.pending = QStringLiteral("fig");
+        t->First();
+        QCOMPARE(t->State(), dsBrowse);
+        QCOMPARE(t->RecordCount(), 7);
+        t->Last();
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("fig"));
+    }
+
+    // Program code that posts a new record on purpose stores it, blank or not.
+    void explicitPostStoresAnUntouchedRecord()
+    {
+        auto t = openTable();
+        t->Append();
+        t->Post();
+        QCOMPARE(t->State(), dsBrowse);
+        QCOMPARE(t->RecordCount(), 7);
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->recordCount(), 7);
     }
 
     void settingValuesOutsideEditFails()
