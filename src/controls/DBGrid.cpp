@@ -588,6 +588,12 @@ void TDBGrid::Scrolled(int)
 
 void TDBGrid::EditingChanged()
 {
+    // Posted or cancelled: the editor's text is in the record or dropped
+    // with it. The editor closes; the next key opens a fresh one on the
+    // record that is current then (a new record inserted next, say).
+    const TDataSet* ds = DataSet();
+    if (EditorMode() && (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)))
+        hideEditor(false);
     viewport()->update();
 }
 
@@ -816,7 +822,7 @@ void TDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
         break;
     case Qt::Key_Down:
         if (ds->State() == dsInsert) {
-            ds->Post();
+            ds->CheckBrowseMode(); // an untouched new row is dropped
         } else {
             moveToPosition(ds->CurrentPosition() + 1);
         }
@@ -990,6 +996,8 @@ void TDBGrid::hideEditor(bool commit)
         return;
     if (commit)
         commitEditor();
+    // The grid takes the focus back from its editor, not from other controls.
+    if (m_editor->hasFocus())
+        setFocus();
     m_editor->hide();
-    setFocus();
 }
