@@ -400,9 +400,9 @@ void TDBGrid::DefaultDrawTitleCell(QPainter& p, const QRect& rect, int dataCol)
     p.save();
     p.setFont(column->Title()->Font().font());
     p.setPen(toQColor(column->Title()->Font().Color(), pal));
-    const int align = column->Title()->Alignment() == taCenter  ? DT_CENTER
+    const int align = column->Title()->Alignment() == taCenter         ? DT_CENTER
                       : column->Title()->Alignment() == taRightJustify ? DT_RIGHT
-                                                                        : DT_LEFT;
+                                                                       : DT_LEFT;
     DrawText(p, rect.adjusted(2 + (pressed ? 1 : 0), 2 + (pressed ? 1 : 0), -2, -1),
              column->Title()->Caption(), align | DT_NOPREFIX);
     p.restore();
@@ -428,7 +428,8 @@ void TDBGrid::DrawIndicatorCell(QPainter& p, const QRect& rect, int row)
         p.drawLine(cx - 2, cy - 4, cx + 2, cy - 4);
         p.drawLine(cx - 2, cy + 4, cx + 2, cy + 4);
     } else {
-        const QPoint arrow[3] = {QPoint(cx - 2, cy - 4), QPoint(cx + 2, cy), QPoint(cx - 2, cy + 4)};
+        const QPoint arrow[3] = {QPoint(cx - 2, cy - 4), QPoint(cx + 2, cy),
+                                 QPoint(cx - 2, cy + 4)};
         p.drawPolygon(arrow, 3);
     }
     p.restore();
@@ -479,7 +480,8 @@ void TDBGrid::Repaint()
 void TDBGrid::LayoutChanged()
 {
     m_selectedIndex = std::clamp(m_selectedIndex, 0, std::max(0, m_columns.Count() - 1));
-    m_leftCol = std::clamp(m_leftCol, IndicatorOffset(), std::max(IndicatorOffset(), ColCount() - 1));
+    m_leftCol =
+        std::clamp(m_leftCol, IndicatorOffset(), std::max(IndicatorOffset(), ColCount() - 1));
     updateScrollBars();
     viewport()->update();
 }
@@ -524,7 +526,8 @@ void TDBGrid::updateScrollBars()
     for (int c = 0; c < m_columns.Count(); ++c)
         totalWidth += m_columns[c]->Visible() ? m_columns[c]->Width() + 1 : 0;
     const bool allFit = totalWidth <= GetClientRect().width();
-    h->setRange(IndicatorOffset(), allFit ? IndicatorOffset() : std::max(IndicatorOffset(), ColCount() - 1));
+    h->setRange(IndicatorOffset(),
+                allFit ? IndicatorOffset() : std::max(IndicatorOffset(), ColCount() - 1));
     h->setPageStep(std::max(1, VisibleColCount()));
     h->setValue(m_leftCol);
     h->blockSignals(false);
@@ -585,6 +588,12 @@ void TDBGrid::Scrolled(int)
 
 void TDBGrid::EditingChanged()
 {
+    // Posted or cancelled: the editor's text is in the record or dropped
+    // with it. The editor closes; the next key opens a fresh one on the
+    // record that is current then (a new record inserted next, say).
+    const TDataSet* ds = DataSet();
+    if (EditorMode() && (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)))
+        hideEditor(false);
     viewport()->update();
 }
 
@@ -613,7 +622,9 @@ void TDBGrid::wheelEvent(QWheelEvent* event)
 {
     const int steps = event->angleDelta().y() / 120;
     if (steps != 0)
-        guarded(this, [&] { moveToPosition((DataSet() ? DataSet()->CurrentPosition() : 0) - steps * 3); });
+        guarded(this, [&] {
+            moveToPosition((DataSet() ? DataSet()->CurrentPosition() : 0) - steps * 3);
+        });
     event->accept();
 }
 
@@ -811,7 +822,7 @@ void TDBGrid::KeyDown(int& key, Qt::KeyboardModifiers shift)
         break;
     case Qt::Key_Down:
         if (ds->State() == dsInsert) {
-            ds->Post();
+            ds->CheckBrowseMode(); // an untouched new row is dropped
         } else {
             moveToPosition(ds->CurrentPosition() + 1);
         }
@@ -985,6 +996,8 @@ void TDBGrid::hideEditor(bool commit)
         return;
     if (commit)
         commitEditor();
+    // The grid takes the focus back from its editor, not from other controls.
+    if (m_editor->hasFocus())
+        setFocus();
     m_editor->hide();
-    setFocus();
 }

@@ -274,7 +274,7 @@ void TDBNavigator::BtnClick(TNavigateBtn which)
         ds->Edit();
         break;
     case nbPost:
-        ds->Post();
+        ds->CheckBrowseMode(); // a new record left untouched is dropped, not stored blank
         break;
     case nbCancel:
         ds->Cancel();

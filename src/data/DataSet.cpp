@@ -62,10 +62,7 @@ public:
     {
         return m_ds->FieldByName(name)->Index();
     }
-    TFieldType filterFieldType(int index) const override
-    {
-        return m_ds->Field(index)->DataType();
-    }
+    TFieldType filterFieldType(int index) const override { return m_ds->Field(index)->DataType(); }
 
 private:
     const TDataSet* m_ds;
@@ -89,9 +86,7 @@ private:
 
 // --- construction and fields ---------------------------------------------
 
-TDataSet::TDataSet(QObject* parent) : QObject(parent)
-{
-}
+TDataSet::TDataSet(QObject* parent) : QObject(parent) {}
 
 TDataSet::~TDataSet()
 {
@@ -113,8 +108,7 @@ void TDataSet::checkActive() const
 TField* TDataSet::AddField(const QString& name, TFieldType type, int size, TFieldKind kind)
 {
     if (Active())
-        raise(formatMessage("%s: нельзя добавить поле '%s' в открытый набор данных", Name(),
-                            name));
+        raise(formatMessage("%s: нельзя добавить поле '%s' в открытый набор данных", Name(), name));
     m_declared.push_back(std::make_unique<TField>(this, name, type, size, kind));
     TField* f = m_declared.back().get();
     f->m_index = int(m_declared.size()) - 1;
@@ -779,6 +773,11 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
+    postRecord();
+}
+
+void TDataSet::postRecord()
+{
     if (m_state == dsEdit) {
         std::vector<std::pair<int, QVariant>> changes;
         for (TField* f : m_fields) {
@@ -861,11 +860,23 @@ void TDataSet::Delete()
     notifyDataSetChanged();
 }
 
+bool TDataSet::Modified() const
+{
+    if (m_state != dsEdit && m_state != dsInsert)
+        return false;
+    return std::any_of(m_modified.begin(), m_modified.end(), [](char set) { return set != 0; });
+}
+
 void TDataSet::CheckBrowseMode()
 {
     checkActive();
-    if (m_state == dsEdit || m_state == dsInsert)
-        Post();
+    if (m_state != dsEdit && m_state != dsInsert)
+        return;
+    UpdateRecord();
+    if (Modified())
+        postRecord();
+    else
+        Cancel();
 }
 
 // --- filter ----------------------------------------------------------------------
@@ -955,10 +966,9 @@ bool TDataSet::valueMatches(const TField* field, const QVariant& stored, const Q
                             TLocateOptions options) const
 {
     if (!wanted.isValid() || wanted.isNull() ||
-        (isTextType(field->DataType()) && wanted.toString().isEmpty() &&
-         !(options & loPartialKey)))
-        return !stored.isValid() || (isTextType(field->DataType()) &&
-                                     trimRight(stored.toString()).isEmpty());
+        (isTextType(field->DataType()) && wanted.toString().isEmpty() && !(options & loPartialKey)))
+        return !stored.isValid() ||
+               (isTextType(field->DataType()) && trimRight(stored.toString()).isEmpty());
     if (!stored.isValid())
         return false;
     if (isTextType(field->DataType())) {

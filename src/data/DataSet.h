@@ -93,7 +93,13 @@ public:
     void Post();
     void Cancel();
     void Delete();
-    // Posts a pending edit or insert.
+    // Whether a field was set since Edit, Insert or Append; false outside
+    // edit and insert mode.
+    bool Modified() const;
+    // Leaves edit or insert mode, as moving to another record does: the
+    // controls' pending edits are written, then the record is posted when a
+    // field was set and cancelled when none was (a new record left untouched
+    // is dropped, not stored blank). Post stores even an untouched record.
     void CheckBrowseMode();
     // Asks the linked controls to write their pending edits into the fields.
     void UpdateRecord();
@@ -201,6 +207,8 @@ private:
     void queueFollowTable() const;
     // Starts a new record before the current one, or after the last.
     void beginInsert(bool atEnd);
+    // Writes the record being edited or inserted (Post after UpdateRecord).
+    void postRecord();
     void installFilter(const QString& text);
 
     // Notifications to linked data sources.
@@ -211,9 +219,10 @@ private:
     void notifyActiveChanged();
     void notifyUpdateData();
 
-    std::vector<std::unique_ptr<TField>> m_declared;      // persistent fields
-    std::vector<std::unique_ptr<TField>> m_defaultFields; // while open, without declared data fields
-    std::vector<TField*> m_fields;                        // fields of the open dataset
+    std::vector<std::unique_ptr<TField>> m_declared; // persistent fields
+    std::vector<std::unique_ptr<TField>>
+        m_defaultFields;            // while open, without declared data fields
+    std::vector<TField*> m_fields;  // fields of the open dataset
     std::vector<int> m_sourceField; // per field: column in the table file, -1 if not stored
     std::vector<TDataSource*> m_dataSources;
 

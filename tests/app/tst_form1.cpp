@@ -111,6 +111,41 @@ private:
         return out;
     }
 
+    // users.db with the given members (code, name) and ip.db with the given
+    // entries (IP, owner's code), in this order.
+    void writeStaff(const std::vector<std::pair<int, QString>>& members,
+                    const std::vector<std::pair<QString, int>>& entries = {})
+    {
+        ensureStaffTables(m_dir->path());
+        auto users = openTableFile("users.db", false);
+        for (const auto& [code, name] : members)
+            users->appendRecord({code, name});
+        auto ip = openTableFile("ip.db", false);
+        for (const auto& [address, owner] : entries)
+            ip->appendRecord({QVariant(), address, owner});
+    }
+
+    // The main window on its staff tab, active, over an empty log.
+    std::unique_ptr<TForm1> openStaffTab()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        auto form = std::make_unique<TForm1>();
+        form->PageControl1->setCurrentIndex(2);
+        showActive(*form);
+        return form;
+    }
+
+    // The staff grid's in-place editor sits on the row of the current record.
+    static bool editorOnCurrentRow(TForm1& form)
+    {
+        const TDBGrid* grid = form.DBGrid1;
+        const auto* editor = grid->findChild<QLineEdit*>("InplaceEditor");
+        const int row = form.Table2->CurrentPosition() - grid->TopRow() + grid->TitleOffset();
+        return editor && editor->isVisible() &&
+               editor->geometry() == grid->CellRect(grid->Col(), row);
+    }
+
 private slots:
     void init()
     {
@@ -171,19 +206,19 @@ private slots:
             LogRow row;
             QString date, time, site;
         } cases[] = {
-            {{"a b c d e", 4, "10.0.0.1", 0}, "01.01.1970", "04:00:00", "Map://d"},
-            {{"a b c", 4, "10.0.0.1", day - 14400}, "02.01.1970", "00:00:00", "Map://"},
-            {{"  one two  three four", 14, "10.0.0.1", day - 14401},
+            {{"a b c d e", 4, "10.0.0.1", 0, ""}, "01.01.1970", "04:00:00", "Map://d"},
+            {{"a b c", 4, "10.0.0.1", day - 14400, ""}, "02.01.1970", "00:00:00", "Map://"},
+            {{"  one two  three four", 14, "10.0.0.1", day - 14401, ""},
              "01.01.1970",
              "23:59:59",
              "Socks://three"},
-            {{"x://y/z", 5, "10.0.0.1", 20000 * day - 14400},
+            {{"x://y/z", 5, "10.0.0.1", 20000 * day - 14400, ""},
              QDate(1970, 1, 1).addDays(20000).toString("dd.MM.yyyy"),
              "00:00:00",
              "x://y"},
-            {{"http://y", 5, "10.0.0.1", 0}, "01.01.1970", "04:00:00", ""},
-            {{longHost, 5, "10.0.0.1", 0}, "01.01.1970", "04:00:00", longHost.left(40)},
-            {{"skipped", 9, "10.0.0.1", 0}, "", "", ""},
+            {{"http://y", 5, "10.0.0.1", 0, ""}, "01.01.1970", "04:00:00", ""},
+            {{longHost, 5, "10.0.0.1", 0, ""}, "01.01.1970", "04:00:00", longHost.left(40)},
+            {{"skipped", 9, "10.0.0.1", 0, ""}, "", "", ""},
         };
         std::vector<LogRow> rows;
         for (const auto& c : cases)
@@ -618,6 +653,134 @@ private slots:
         QTest::mouseClick(form.DBNavigator2->button(nbDelete), Qt::LeftButton);
         QCOMPARE(questions, QStringList(2, QStringLiteral("Удалить запись?")));
         QCOMPARE(fileRows("ip.db"), QStringList());
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // Members added one after another in the staff grid: each insertion
+    // starts a row of its own, with an editor of its own; the one before is
+    // posted first.
+    void staffMembersAddedInARow_data()
+    {
+        QTest::addColumn<bool>("byNavigator");
+        QTest::newRow("Insert key, Down posts") << false;
+        QTest::newRow("navigator's insert and post") << true;
+    }
+    void staffMembersAddedInARow()
+    {
+        QFETCH(bool, byNavigator);
+        writeStaff({{5, QStringLiteral("Петров Пётр")}});
+        auto form = openStaffTab();
+        form->DBGrid1->setFocus();
+        for (const QString& name :
+             {QStringLiteral("Альфа"), QStringLiteral("Бета"), QStringLiteral("Гамма")}) {
+            if (byNavigator)
+                QTest::mouseClick(form->DBNavigator1->button(nbInsert), Qt::LeftButton);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+            QCOMPARE(form->Table2->State(), dsInsert);
+            typeAtFocus(name);
+            QVERIFY(editorOnCurrentRow(*form));
+            QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), name);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (byNavigator)
+            QTest::mouseClick(form->DBNavigator1->button(nbPost), Qt::LeftButton);
+        else
+            QTest::keyClick(form->DBGrid1, Qt::Key_Down);
+        QCOMPARE(form->Table2->State(), dsBrowse);
+        QCOMPARE(fileRows("users.db"),
+                 QStringList({"5|Петров Пётр", "6|Альфа", "7|Бета", "8|Гамма"}));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // Entries added one after another in the IP map: address typed into its
+    // edit, owner chosen in its box, then the next insertion.
+    void ipEntriesAddedInARow()
+    {
+        writeStaff({{2, QStringLiteral("Сидоров Сидор")}, {5, QStringLiteral("Петров Пётр")}});
+        auto form = openStaffTab();
+        const struct
+        {
+            const char* address;
+            int downs; // presses of Down in the empty owner box: 1 is the first in Code order
+        } entries[] = {{"10.0.0.1", 2}, {"10.0.0.2", 1}, {"10.0.0.3", 2}};
+        for (const auto& e : entries) {
+            QTest::mouseClick(form->DBNavigator2->button(nbInsert), Qt::LeftButton);
+            QCOMPARE(form->Table3->State(), dsInsert);
+            QTest::mouseClick(form->DBEdit1, Qt::LeftButton);
+            QVERIFY(form->DBEdit1->hasFocus());
+            QCOMPARE(form->DBEdit1->text(), QString());
+            typeText(form->DBEdit1, QLatin1String(e.address));
+            form->DBLookupComboBox2->setFocus();
+            QCOMPARE(form->DBLookupComboBox2->currentIndex(), -1);
+            for (int i = 0; i < e.downs; ++i)
+                QTest::keyClick(form->DBLookupComboBox2, Qt::Key_Down);
+        }
+        QTest::mouseClick(form->DBNavigator2->button(nbPost), Qt::LeftButton);
+        QCOMPARE(form->Table3->State(), dsBrowse);
+        QCOMPARE(fileRows("ip.db"), QStringList({"1|10.0.0.1|5", "2|10.0.0.2|2", "3|10.0.0.3|5"}));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // A new row is stored when the user typed into it and dropped when he
+    // left it as it was, whichever way he leaves it.
+    void newRowIsStoredOnlyWhenChanged_data()
+    {
+        QTest::addColumn<bool>("staff"); // the staff grid, else the IP map
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("typed");
+        for (const bool staff : {true, false}) {
+            for (const char* leave : {"Up", "Down", "click another row", "insert again", "post"}) {
+                for (const bool typed : {false, true})
+                    QTest::addRow("%s, %s, %s", staff ? "staff" : "map", leave,
+                                  typed ? "typed" : "untouched")
+                        << staff << QString::fromLatin1(leave) << typed;
+            }
+            QTest::addRow("%s, close, untouched", staff ? "staff" : "map")
+                << staff << QStringLiteral("close") << false;
+        }
+    }
+    void newRowIsStoredOnlyWhenChanged()
+    {
+        QFETCH(bool, staff);
+        QFETCH(QString, leave);
+        QFETCH(bool, typed);
+        writeStaff({{5, QStringLiteral("Петров Пётр")}, {2, QStringLiteral("Сидоров Сидор")}},
+                   {{"10.0.0.1", 5}, {"10.0.0.2", 2}});
+        const QString file = staff ? "users.db" : "ip.db";
+        QStringList expected = fileRows(file);
+        auto form = openStaffTab();
+        TDBNavigator* navigator = staff ? form->DBNavigator1 : form->DBNavigator2;
+        TTable* table = staff ? form->Table2 : form->Table3;
+        QWidget* focus = staff ? static_cast<QWidget*>(form->DBGrid1) : form->DBEdit1;
+        focus->setFocus();
+        QTest::mouseClick(navigator->button(nbInsert), Qt::LeftButton);
+        QCOMPARE(table->State(), dsInsert);
+        QCOMPARE(table->CurrentPosition(), 0);
+        if (typed) {
+            typeAtFocus(staff ? QStringLiteral("Новиков Ной") : QStringLiteral("10.0.0.9"));
+            expected << (staff ? "6|Новиков Ной" : "3|10.0.0.9|");
+        }
+        if (leave == "Up" || leave == "Down") {
+            QTest::keyClick(QApplication::focusWidget(), leave == "Up" ? Qt::Key_Up : Qt::Key_Down);
+        } else if (leave == "click another row") {
+            if (staff)
+                QTest::mouseClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
+                                  form->DBGrid1->CellRect(1, 2).center());
+            else
+                QTest::mouseClick(form->DBCtrlGrid1, Qt::LeftButton, {},
+                                  form->DBCtrlGrid1->rowRect(1).center());
+        } else if (leave == "insert again") {
+            QTest::mouseClick(navigator->button(nbInsert), Qt::LeftButton);
+            QCOMPARE(table->State(), dsInsert);
+        } else if (leave == "post") {
+            QTest::mouseClick(navigator->button(nbPost), Qt::LeftButton);
+        }
+        if (leave != "close" && leave != "insert again")
+            QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(fileRows(file), expected);
+        form->close();
+        QCOMPARE(fileRows(file), expected);
         QVERIFY(m_reports->texts.isEmpty());
     }
 

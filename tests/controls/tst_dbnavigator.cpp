@@ -219,6 +219,24 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    // Post on a new record left untouched drops it, as moving away does:
+    // no blank record is stored.
+    void postOfAnUntouchedNewRecordDropsIt()
+    {
+        auto nav = makeNavigator();
+        TTable* users = m_tables->users;
+        users->Next();
+        click(*nav, nbInsert);
+        QCOMPARE(users->State(), dsInsert);
+        click(*nav, nbPost);
+        QCOMPARE(users->State(), dsBrowse);
+        QCOMPARE(users->RecordCount(), 3);
+        QCOMPARE(currentName(), QStringLiteral("Петров"));
+        QCOMPARE(openTableFile(m_tables->path() + QStringLiteral("/users.db"), true)->recordCount(),
+                 3);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
     void movesThroughTheRecords()
     {
         TDBNavigator nav;

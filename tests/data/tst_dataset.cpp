@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 namespace {
 
@@ -27,6 +28,22 @@ protected:
     void EditingChanged() override { events << QStringLiteral("editing"); }
 };
 
+// A control holding an edit that is not in the record yet: it writes the
+// text into its field when the dataset asks for pending edits.
+class PendingEditLink : public TDataLink
+{
+public:
+    QString pending;
+
+protected:
+    void UpdateData() override
+    {
+        if (!pending.isEmpty())
+            DataSet()->FieldByName(QStringLiteral("NAME"))->SetAsString(pending);
+        pending.clear();
+    }
+};
+
 struct Row
 {
     const char* name;
@@ -36,9 +53,12 @@ struct Row
 };
 
 const Row kRows[] = {
-    {"apple", 5, 1.25, QDate(2024, 1, 10)},   {"Banana", 12, 0.5, QDate(2024, 1, 11)},
-    {"cherry", 0, 7.0, QDate(2024, 2, 1)},    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
-    {"  ", 3, 0.0, QDate()},                  {"Береза", 1, 100.0, QDate(2024, 3, 5)},
+    {"apple", 5, 1.25, QDate(2024, 1, 10)},
+    {"Banana", 12, 0.5, QDate(2024, 1, 11)},
+    {"cherry", 0, 7.0, QDate(2024, 2, 1)},
+    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
+    {"  ", 3, 0.0, QDate()},
+    {"Береза", 1, 100.0, QDate(2024, 3, 5)},
 };
 
 } // namespace
@@ -53,10 +73,9 @@ private:
     QString makeTable(const QString& name = QStringLiteral("goods.dbf"))
     {
         const QString path = m_dir.filePath(name);
-        auto t = DbfFile::create(path, {{"NAME", 'C', 20, 0},
-                                        {"QTY", 'N', 6, 0},
-                                        {"PRICE", 'N', 10, 2},
-                                        {"DAY", 'D', 8, 0}});
+        auto t = DbfFile::create(
+            path,
+            {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"PRICE", 'N', 10, 2}, {"DAY", 'D', 8, 0}});
         for (const Row& r : kRows)
             t->appendRecord({QString::fromUtf8(r.name), r.qty, r.price,
                              r.day.isValid() ? QVariant(r.day) : QVariant()});
@@ -155,9 +174,9 @@ private slots:
         QTest::newRow("blank name") << "NAME=''" << QStringList{""};
         QTest::newRow("number") << "QTY>4" << QStringList{"apple", "Banana", "apricot"};
         QTest::newRow("and") << "QTY>4 and PRICE<2" << QStringList{"apple", "Banana"};
-        QTest::newRow("or with blanks") << " NAME = 'apple'  or  NAME <> 'x' "
-                                        << QStringList{"apple", "Banana", "cherry", "apricot", "",
-                                                       "Береза"};
+        QTest::newRow("or with blanks")
+            << " NAME = 'apple'  or  NAME <> 'x' "
+            << QStringList{"apple", "Banana", "cherry", "apricot", "", "Береза"};
         QTest::newRow("date") << "DAY='01.02.2024'" << QStringList{"cherry", "apricot"};
         QTest::newRow("case-sensitive") << "NAME='APPLE'" << QStringList{};
         QTest::newRow("prefix") << "NAME='ap*'" << QStringList{"apple", "apricot"};
@@ -215,18 +234,18 @@ private slots:
         QTest::addColumn<QString>("found"); // empty: not found, cursor stays
         QTest::newRow("exact") << "NAME" << QVariant("cherry") << 0 << "cherry";
         QTest::newRow("case differs") << "NAME" << QVariant("CHERRY") << 0 << "";
-        QTest::newRow("case-insensitive") << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive)
-                                          << "cherry";
+        QTest::newRow("case-insensitive")
+            << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive) << "cherry";
         QTest::newRow("partial") << "NAME" << QVariant("apr") << int(loPartialKey) << "apricot";
-        QTest::newRow("partial, first in order") << "NAME" << QVariant("a") << int(loPartialKey)
-                                                 << "apple";
-        QTest::newRow("partial, any case") << "NAME" << QVariant("BA")
-                                           << int(loPartialKey | loCaseInsensitive) << "Banana";
+        QTest::newRow("partial, first in order")
+            << "NAME" << QVariant("a") << int(loPartialKey) << "apple";
+        QTest::newRow("partial, any case")
+            << "NAME" << QVariant("BA") << int(loPartialKey | loCaseInsensitive) << "Banana";
         QTest::newRow("number from text") << "QTY" << QVariant("7") << 0 << "apricot";
         QTest::newRow("float") << "PRICE" << QVariant(0.5) << 0 << "Banana";
         QTest::newRow("date from text") << "DAY" << QVariant("05.03.2024") << 0 << "Береза";
-        QTest::newRow("two fields") << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7})
-                                    << 0 << "apricot";
+        QTest::newRow("two fields")
+            << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7}) << 0 << "apricot";
         QTest::newRow("no match") << "QTY" << QVariant(99) << 0 << "";
     }
     void locate()
@@ -239,7 +258,8 @@ private slots:
         t->MoveBy(1); // start on Banana
         const bool ok = t->Locate(fields, values, options);
         QCOMPARE(ok, !found.isEmpty());
-        QCOMPARE(t->FieldByName("NAME")->AsString(), found.isEmpty() ? QStringLiteral("Banana") : found);
+        QCOMPARE(t->FieldByName("NAME")->AsString(),
+                 found.isEmpty() ? QStringLiteral("Banana") : found);
     }
 
     void locateWithUnconvertibleValueThrows()
@@ -309,6 +329,85 @@ private slots:
         QCOMPARE(t->RecordCount(), 6);
     }
 
+    // Leaving a new record posts it when a field was set and drops it when
+    // nothing was, as a data grid drops a new row left untouched.
+    void leavingANewRecord_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::addColumn<bool>("changed");
+        for (const char* leave : {"Next", "Prior", "First", "Last", "SetRecNo", "Locate", "Refresh",
+                                  "Insert", "Append", "CheckBrowseMode"}) {
+            QTest::addRow("%s, untouched", leave) << QString::fromLatin1(leave) << false;
+            QTest::addRow("%s, changed", leave) << QString::fromLatin1(leave) << true;
+        }
+    }
+    void leavingANewRecord()
+    {
+        QFETCH(QString, leave);
+        QFETCH(bool, changed);
+        auto t = openTable();
+        t->MoveBy(2);
+        t->Insert();
+        QVERIFY(!t->Modified());
+        if (changed)
+            t->FieldByName("NAME")->SetAsString("fig");
+        QCOMPARE(t->Modified(), changed);
+
+        const std::map<QString, std::function<void()>> moves{
+            {"Next", [&] { t->Next(); }},
+            {"Prior", [&] { t->Prior(); }},
+            {"First", [&] { t->First(); }},
+            {"Last", [&] { t->Last(); }},
+            {"SetRecNo", [&] { t->SetRecNo(1); }},
+            {"Locate", [&] { t->Locate("NAME", "Banana", 0); }},
+            {"Refresh", [&] { t->Refresh(); }},
+            {"Insert", [&] { t->Insert(); }},
+            {"Append", [&] { t->Append(); }},
+            {"CheckBrowseMode", [&] { t->CheckBrowseMode(); }},
+        };
+        moves.at(leave)();
+        const bool inserting = leave == "Insert" || leave == "Append";
+        QCOMPARE(t->State(), inserting ? dsInsert : dsBrowse);
+        QVERIFY(!t->Modified());
+        QCOMPARE(t->RecordCount(), changed ? 7 : 6);
+        const QStringList shown = names(*t);
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->recordCount(), changed ? 7 : 6);
+        if (changed)
+            QCOMPARE(file->value(6, 0).toString(), QStringLiteral("fig"));
+        QCOMPARE(shown.contains("fig"), changed);
+    }
+
+    // An edit a control still holds is written before the record is left,
+    // and so counts as a change.
+    void pendingControlEditIsPostedOnLeaving()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        PendingEditLink link;
+        link.SetDataSource(&source);
+        t->Append();
+        link.pending = QStringLiteral("fig");
+        t->First();
+        QCOMPARE(t->State(), dsBrowse);
+        QCOMPARE(t->RecordCount(), 7);
+        t->Last();
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("fig"));
+    }
+
+    // Program code that posts a new record on purpose stores it, blank or not.
+    void explicitPostStoresAnUntouchedRecord()
+    {
+        auto t = openTable();
+        t->Append();
+        t->Post();
+        QCOMPARE(t->State(), dsBrowse);
+        QCOMPARE(t->RecordCount(), 7);
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->recordCount(), 7);
+    }
+
     void settingValuesOutsideEditFails()
     {
         auto t = openTable();
@@ -376,8 +475,7 @@ private slots:
                                                  ds->FieldByName("PRICE")->AsFloat());
         };
         t.Open();
-        QCOMPARE(t.FieldNames(),
-                 QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
+        QCOMPARE(t.FieldNames(), QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
         QCOMPARE(total->AsFloat(), 6.25);
         QCOMPARE(label->AsString(), QStringLiteral("five"));
         QCOMPARE(t.State(), dsBrowse);
@@ -420,8 +518,8 @@ private slots:
         t->Edit();
         t->FieldByName("QTY")->SetAsInteger(3);
         t->Post();
-        QCOMPARE(link.events, QStringList({"scrolled 1", "editing", "record QTY", "editing",
-                                            "record -"}));
+        QCOMPARE(link.events,
+                 QStringList({"scrolled 1", "editing", "record QTY", "editing", "record -"}));
         link.events.clear();
         t->DisableControls();
         t->DisableControls();

@@ -1,0 +1,138 @@
+#include "KeyInput.h"
+#include "ReportedErrors.h"
+#include "StaffTables.h"
+#include "controls/DBGrid.h"
+#include "controls/DBNavigator.h"
+#include "support/FormatSettings.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+// The staff grid of the program: the Name column over the staff table, its
+// navigator, and a plain edit to move the focus to.
+class StaffGridWindow : public QWidget
+{
+public:
+    explicit StaffGridWindow(TDataSource* source)
+    {
+        auto* layout = new QVBoxLayout(this);
+        grid = new TDBGrid(this);
+        grid->SetDataSource(source);
+        TColumn* name = grid->Columns()->Add();
+        name->SetFieldName(QStringLiteral("Name"));
+        name->SetWidth(207);
+        navigator = new TDBNavigator(this);
+        navigator->SetDataSource(source);
+        navigator->SetVisibleButtons({nbInsert, nbDelete, nbPost, nbCancel});
+        other = new QLineEdit(this);
+        layout->addWidget(grid);
+        layout->addWidget(navigator);
+        layout->addWidget(other);
+        resize(260, 240);
+    }
+    TDBGrid* grid;
+    TDBNavigator* navigator;
+    QLineEdit* other;
+};
+
+class TestDBGrid : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StaffTables> m_tables;
+    std::unique_ptr<ReportedErrors> m_reports;
+
+    static void showActive(QWidget& w)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+    }
+    static QLineEdit* editor(TDBGrid* grid)
+    {
+        return grid->findChild<QLineEdit*>(QStringLiteral("InplaceEditor"));
+    }
+    // Types as a user does: the first character opens the editor, which
+    // takes the rest.
+    static void typeAtFocus(const QString& text)
+    {
+        for (const QChar c : text)
+            typeText(QApplication::focusWidget(), QString(c));
+    }
+    QString currentName() const
+    {
+        return m_tables->users->FieldByName(QStringLiteral("Name"))->AsString();
+    }
+
+private slots:
+    void initTestCase() { setFormatSettings(russianFormatSettings()); }
+    void init()
+    {
+        m_tables = std::make_unique<StaffTables>(
+            QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров")}, QList<IpEntry>{});
+        m_reports = std::make_unique<ReportedErrors>();
+    }
+    void cleanup()
+    {
+        m_reports.reset();
+        m_tables.reset();
+    }
+
+    // A post or cancel that does not come from the grid closes its editor:
+    // the text went into the record or was dropped with it, and the next
+    // key opens a fresh editor on the record that is current then.
+    void postOrCancelElsewhereClosesTheEditor_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("post") << true << "Петрова";
+        QTest::newRow("cancel") << false << "Петров";
+    }
+    void postOrCancelElsewhereClosesTheEditor()
+    {
+        QFETCH(bool, post);
+        QFETCH(QString, stored);
+        StaffGridWindow w(m_tables->usersSource);
+        showActive(w);
+        m_tables->users->Next();
+        w.grid->setFocus();
+        QTest::keyClick(w.grid, Qt::Key_F2);
+        QVERIFY(w.grid->EditorMode());
+        QTest::keyClick(editor(w.grid), Qt::Key_End);
+        typeText(editor(w.grid), QStringLiteral("а"));
+        QTest::mouseClick(w.navigator->button(post ? nbPost : nbCancel), Qt::LeftButton);
+        QCOMPARE(m_tables->users->State(), dsBrowse);
+        QCOMPARE(currentName(), stored);
+        QVERIFY(!w.grid->EditorMode());
+        QVERIFY(w.grid->hasFocus());
+
+        typeAtFocus(QStringLiteral("Сидоров"));
+        QCOMPARE(editor(w.grid)->text(), QStringLiteral("Сидоров"));
+        QTest::keyClick(editor(w.grid), Qt::Key_Return);
+        QCOMPARE(currentName(), QStringLiteral("Сидоров"));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // An editor closed while another control has the focus leaves it there.
+    void closingTheEditorLeavesTheFocusWhereItIs()
+    {
+        StaffGridWindow w(m_tables->usersSource);
+        showActive(w);
+        w.grid->setFocus();
+        QTest::keyClick(w.grid, Qt::Key_Insert);
+        typeAtFocus(QStringLiteral("Новиков"));
+        w.other->setFocus();
+        QVERIFY(w.grid->EditorMode());
+        m_tables->users->Post();
+        QVERIFY(!w.grid->EditorMode());
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(currentName(), QStringLiteral("Новиков"));
+        QCOMPARE(m_tables->users->RecordCount(), 3);
+    }
+};
+
+QTEST_MAIN(TestDBGrid)
+#include "tst_dbgrid.moc"
