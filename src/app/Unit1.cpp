@@ -93,8 +93,16 @@ void TForm1::FormClose()
 {
     Query1->Close();
     Query2->Close();
-    Table2->Close();
-    Table3->Close();
+    // A staff member or map entry being typed is kept, as leaving its row
+    // would keep it (an untouched new row is dropped); a failed write is
+    // reported and the table closes all the same.
+    for (TTable* table : {Table2, Table3}) {
+        guarded(this, [table] {
+            if (table->Active())
+                table->CheckBrowseMode();
+        });
+        table->Close();
+    }
 }
 
 void TForm1::N4Click()

@@ -736,8 +736,10 @@ private slots:
                                   typed ? "typed" : "untouched")
                         << staff << QString::fromLatin1(leave) << typed;
             }
-            QTest::addRow("%s, close, untouched", staff ? "staff" : "map")
-                << staff << QStringLiteral("close") << false;
+            for (const bool typed : {false, true})
+                QTest::addRow("%s, close, %s", staff ? "staff" : "map",
+                              typed ? "typed" : "untouched")
+                    << staff << QStringLiteral("close") << typed;
         }
     }
     void newRowIsStoredOnlyWhenChanged()
@@ -778,7 +780,8 @@ private slots:
         }
         if (leave != "close" && leave != "insert again")
             QCOMPARE(table->State(), dsBrowse);
-        QCOMPARE(fileRows(file), expected);
+        if (leave != "close")
+            QCOMPARE(fileRows(file), expected);
         form->close();
         QCOMPARE(fileRows(file), expected);
         QVERIFY(m_reports->texts.isEmpty());
