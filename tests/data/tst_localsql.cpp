@@ -553,6 +553,28 @@ private slots:
                                 << "syntax";
         QTest::newRow("unclosed string") << "select * from history.dbf where Site = 'x"
                                          << "x";
+        // The engine's own tables and the virtual tables we declare are no
+        // files: wherever the text names them, they are not read.
+        QTest::newRow("engine table in a subquery")
+            << "select (select sql from sqlite_master) from history.dbf"
+            << "sqlite_master";
+        QTest::newRow("engine table in parentheses in a subquery")
+            << "select (select sql from (sqlite_master)) from history.dbf"
+            << "sqlite_master";
+        QTest::newRow("engine table in a parenthesised join")
+            << "select name from history.dbf, (sqlite_schema)"
+            << "sqlite_schema";
+        QTest::newRow("engine table after IN")
+            << "select * from history.dbf where 'lsq_0' in sqlite_temp_master"
+            << "sqlite_temp_master";
+        QTest::newRow("declared table in a parenthesised join")
+            << "select count(*) from history.dbf, (lsq_0)"
+            << "lsq_0";
+        QTest::newRow("declared table after IN") << "select * from history.dbf where Type in lsq_0"
+                                                 << "lsq_0";
+        QTest::newRow("table function after IN")
+            << "select * from history.dbf where 'x' in pragma_table_list"
+            << "pragma_table_list";
     }
     void refused()
     {
@@ -564,6 +586,27 @@ private slots:
         } catch (const EDatabaseError& e) {
             QVERIFY2(e.message().contains(mentions, Qt::CaseInsensitive), qPrintable(e.message()));
         }
+    }
+
+    void parenthesisedJoinReadsTheFiles_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("comma") << "users.db c, (ip.db) b where b.UserCode = c.Code";
+        QTest::newRow("join") << "users.db c join (ip.db) b on b.UserCode = c.Code";
+        QTest::newRow("join in parentheses") << "(users.db c join ip.db b on b.UserCode = c.Code)";
+    }
+    void parenthesisedJoinReadsTheFiles()
+    {
+        // A table inside parentheses is a file like any other.
+        QFETCH(QString, from);
+        const LocalSqlResult r = run(m_workDir, "select count(*) from " + from);
+        int expected = 0;
+        for (const IpEntry& e : m_ipMap) {
+            for (const Staff& s : m_staff)
+                expected += s.code == e.userCode ? 1 : 0;
+        }
+        QVERIFY(expected > 0);
+        QCOMPARE(r.table->value(0, 0).toInt(), expected);
     }
 
     void tablesByPathAndAlias_data()

@@ -43,8 +43,8 @@ using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path
 // - ASC and DESC are reserved: "ORDER BY DESC" is an error even where a
 //   table has a DESC column (quote it: "DESC").
 // - One SELECT statement only: several statements, ATTACH, PRAGMA, table
-//   functions and everything but SELECT are refused. Paths and names from
-//   the text only ever open table files.
+//   functions, "x IN table" and everything but SELECT are refused. Paths
+//   and names from the text only ever open table files.
 //
 // A single-table "select * from T [where ...] [order by ...]" gives the
 // records of T itself (baseRecords = true), in file order where the ORDER BY
