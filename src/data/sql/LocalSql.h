@@ -44,7 +44,11 @@ using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path
 //   table has a DESC column (quote it: "DESC").
 // - One SELECT statement only: several statements, ATTACH, PRAGMA, table
 //   functions, "x IN table" and everything but SELECT are refused. Paths
-//   and names from the text only ever open table files.
+//   and names from the text only ever open table files; the engine's own
+//   tables (sqlite_master, ...) cannot be read.
+// - Functions: the aggregates sum, count, min, max, avg and total, LIKE,
+//   and abs, coalesce, ifnull, length, lower, round, substr (substring),
+//   trim and upper; any other is refused, naming it.
 //
 // A single-table "select * from T [where ...] [order by ...]" gives the
 // records of T itself (baseRecords = true), in file order where the ORDER BY

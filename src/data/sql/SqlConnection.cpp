@@ -18,29 +18,6 @@ void configureLibrary()
     });
 }
 
-int authorize(void* data, int action, const char* arg1, const char* arg2, const char*, const char*)
-{
-    auto* access = static_cast<SqlAccess*>(data);
-    if (access->ownStatement)
-        return SQLITE_OK;
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        if (!arg2 || sqlite3_stricmp(arg2, "load_extension") != 0)
-            return SQLITE_OK;
-        break;
-    default:
-        break;
-    }
-    access->refused = QString::fromUtf8(action == SQLITE_FUNCTION ? arg2 : arg1);
-    if (access->refused.isEmpty())
-        access->refused = QStringLiteral("код действия %1").arg(action);
-    return SQLITE_DENY;
-}
-
 } // namespace
 
 void throwSqlError(sqlite3* db)
@@ -78,22 +55,19 @@ void execSql(sqlite3* db, const QByteArray& sql)
     }
 }
 
-void restrictToReading(sqlite3* db, SqlAccess* access)
-{
-    sqlite3_set_authorizer(db, authorize, access);
-}
-
-SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* access)
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, SqlAccess* access)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    if (access)
+        access->refusal.clear();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
     SqliteStatement stmt(raw);
-    if (rc == SQLITE_AUTH && access && !access->refused.isEmpty()) {
-        throw EDatabaseError(
-            formatMessage("Ошибка SQL: %s запрещено в локальном SQL", access->refused));
-    }
+    // SQLite reports some refusals as plain errors ("not authorized to use
+    // function"): the authoriser's message names what was refused.
+    if (rc != SQLITE_OK && access && !access->refusal.isEmpty())
+        throw EDatabaseError(access->refusal);
     if (rc != SQLITE_OK)
         throwSqlError(db);
     if (!stmt)
