@@ -575,6 +575,8 @@ private slots:
         QTest::newRow("table function after IN")
             << "select * from history.dbf where 'x' in pragma_table_list"
             << "pragma_table_list";
+        QTest::newRow("parameter") << "select * from history.dbf where Type = ?"
+                                   << "variables";
     }
     void refused()
     {

@@ -48,7 +48,8 @@ using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path
 //   tables (sqlite_master, ...) cannot be read.
 // - Functions: the aggregates sum, count, min, max, avg and total, LIKE,
 //   and abs, coalesce, ifnull, length, lower, round, substr (substring),
-//   trim and upper; any other is refused, naming it.
+//   trim and upper; any other is refused, naming it. Values, the text and
+//   expressions have caps far above a report's needs (see SqlConnection.h).
 //
 // A single-table "select * from T [where ...] [order by ...]" gives the
 // records of T itself (baseRecords = true), in file order where the ORDER BY

@@ -18,6 +18,35 @@ void configureLibrary()
     });
 }
 
+// Caps on what one statement may hold or build: far above what a report
+// over table files needs, low enough that a statement cannot make the engine
+// allocate gigabytes or recurse without end.
+struct Limit
+{
+    int id;
+    int value;
+};
+constexpr Limit kLimits[] = {
+    // A text or blob value, and a row in the sorter: field values are at most
+    // a few kilobytes, memo texts rarely more than a few megabytes.
+    {SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024},
+    // The statement's text: a report is a few hundred bytes.
+    {SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024},
+    // Columns of a table, a result or a GROUP BY: a dBase table has at most 1024 fields.
+    {SQLITE_LIMIT_COLUMN, 1024},
+    // Nesting of an expression (a chain of 250 ORs still fits), SELECTs joined
+    // by UNION and arguments of one function call.
+    {SQLITE_LIMIT_EXPR_DEPTH, 256},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 16},
+    {SQLITE_LIMIT_FUNCTION_ARG, 16},
+    // A LIKE pattern: a text field's width with wildcards.
+    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 512},
+    // Nothing binds parameters, and no triggers or attached databases exist.
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 0},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 0},
+    {SQLITE_LIMIT_ATTACHED, 0},
+};
+
 } // namespace
 
 void throwSqlError(sqlite3* db)
@@ -37,7 +66,8 @@ SqliteHandle openSqlConnection()
     SqliteHandle db(raw);
     if (rc != SQLITE_OK)
         throwSqlError(db.get());
-    sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+    for (const Limit& limit : kLimits)
+        sqlite3_limit(db.get(), limit.id, limit.value);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // temp_store stays on its default: in memory it made grouping slower.

@@ -19,8 +19,10 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 
 // A private in-memory SQLite connection for one local SQL statement, tuned
-// for scans of large virtual tables (2 sorter threads, 8 MB page cache) and
-// unable to attach databases. Throws EDatabaseError.
+// for scans of large virtual tables (2 sorter threads, 8 MB page cache),
+// unable to attach databases or load extensions, and with the sizes of
+// values, texts and expressions capped (see SqlConnection.cpp). Throws
+// EDatabaseError.
 SqliteHandle openSqlConnection();
 
 // Runs SQL that we build ourselves. Throws EDatabaseError.
