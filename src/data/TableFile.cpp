@@ -70,6 +70,16 @@ std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path)
     }
 }
 
+QString tableFileProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("файл не найден");
+    if (!info.isFile())
+        return QStringLiteral("это не обычный файл (а папка, канал или устройство)");
+    return QString();
+}
+
 std::unique_ptr<TableFile> createTableFile(const QString& path,
                                            const std::vector<TableFieldSpec>& fields)
 {

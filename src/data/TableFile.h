@@ -15,8 +15,8 @@ struct TableFieldDef
     TFieldType type = ftUnknown; // type as read (see FieldType.h for the value forms)
     int size = 0;                // characters for strings, 0 for fixed-size types
     int decimals = 0;            // decimals of dBase numbers
-    char nativeType = 0;         // the file's own type letter: dBase 'C','N',...; Paradox 'A','S',...
-    int nativeWidth = 0;         // bytes the field takes in a record
+    char nativeType = 0; // the file's own type letter: dBase 'C','N',...; Paradox 'A','S',...
+    int nativeWidth = 0; // bytes the field takes in a record
 };
 
 // The layout of a field for creating a table: name, the file's own type
@@ -86,6 +86,11 @@ std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
 // written (a read-only share, no write permission): isReadOnly() tells
 // which. A file that cannot be read either throws the writing open's error.
 std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path);
+// Why the file at `path` cannot be opened as a table (or its memo file), or
+// an empty text: it must exist and be a regular file or a link to one. A
+// named pipe or a device is refused before any open(), which could wait for
+// a writer or read without end.
+QString tableFileProblem(const QString& path);
 // Creates an empty table file with the given fields, then opens it for writing.
 std::unique_ptr<TableFile> createTableFile(const QString& path,
                                            const std::vector<TableFieldSpec>& fields);

@@ -1,11 +1,14 @@
 // DbfFile: creating tables, appending, reading every type back, in-place
 // writes, the live-log cases (refresh, truncation), code pages, damaged
-// headers and the raw access path (its decoders: tst_dbfdecode).
+// headers, special files where a table is expected and the raw access path
+// (its decoders: tst_dbfdecode).
+#include "SpecialFiles.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "support/CodePage.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,6 +157,10 @@ private slots:
     void badFilesAreRefused_data();
     void badFilesAreRefused();
     void missingMemoFileFailsOnlyMemoFields();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
+    void linkToATableIsOpened();
+    void memoFileThatIsAPipeFailsOnlyMemoFields();
 
     void rawAccessAgreesWithValues();
 
@@ -718,6 +725,86 @@ void TestDbfFile::missingMemoFileFailsOnlyMemoFields()
                         path(QStringLiteral("memo.dbt"))));
     t->refresh();
     QVERIFY(t->value(0, memo).toString().startsWith(QStringLiteral("Our Original assortment")));
+}
+
+void TestDbfFile::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readOnly");
+    for (const char* kind : {"named pipe", "folder", "link to a device"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, read-only").arg(kind)))
+            << QString::fromLatin1(kind) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, for writing").arg(kind)))
+            << QString::fromLatin1(kind) << false;
+    }
+}
+
+void TestDbfFile::specialFilesAreRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes and devices in folders are Unix's");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, readOnly);
+    // Opening a pipe for reading waits for a writer; a device reads without end.
+    const QString file = path(QStringLiteral("history.dbf"));
+    if (kind == QLatin1String("named pipe"))
+        QVERIFY(SpecialFiles::makeFifo(file));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(file));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    const SpecialFiles::Outcome outcome =
+        SpecialFiles::openWithWatchdog(file, [&] { openTableFile(file, readOnly); });
+    QVERIFY2(!outcome.blocked, "the open waited for a writer of the pipe");
+    QVERIFY2(outcome.refused, qPrintable(outcome.message));
+    QVERIFY2(outcome.message.startsWith(file), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(QStringLiteral("не обычный файл")),
+             qPrintable(outcome.message));
+#endif
+}
+
+void TestDbfFile::linkToATableIsOpened()
+{
+    const QString target = path(QStringLiteral("t.dbf"));
+    auto t = DbfFile::create(target, historySpecs());
+    t->appendRecord(historyRow(0));
+    t.reset();
+    const QString link = path(QStringLiteral("history.dbf"));
+    QVERIFY(QFile::link(target, link));
+    for (bool readOnly : {true, false}) {
+        const auto opened = openTableFile(link, readOnly);
+        QCOMPARE(opened->recordCount(), 1);
+        QCOMPARE(opened->value(0, 1).toString(), QStringLiteral("PC0"));
+    }
+}
+
+void TestDbfFile::memoFileThatIsAPipeFailsOnlyMemoFields()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes in folders are Unix's");
+#else
+    const QString file = path(QStringLiteral("memo.dbf"));
+    QVERIFY(QFile::copy(QStringLiteral(TRAFFIC_CORPUS_DIR) +
+                            QStringLiteral("/dbase/infused-dbf/dbase_83.dbf"),
+                        file));
+    const QString memoFile = path(QStringLiteral("memo.dbt"));
+    QVERIFY(SpecialFiles::makeFifo(memoFile));
+    std::unique_ptr<DbfFile> t;
+    const SpecialFiles::Outcome outcome =
+        SpecialFiles::openWithWatchdog(memoFile, [&] { t = DbfFile::open(file, true); });
+    QVERIFY2(!outcome.blocked, "the open waited for a writer of the memo pipe");
+    QVERIFY2(!outcome.refused, qPrintable(outcome.message));
+    QCOMPARE(t->value(0, t->fieldIndex(QStringLiteral("NAME"))).toString(),
+             QStringLiteral("Assorted Petits Fours"));
+    try {
+        t->value(0, t->fieldIndex(QStringLiteral("DESC")));
+        QFAIL("a memo field was read from a pipe");
+    } catch (const EDatabaseError& e) {
+        QVERIFY2(e.message().startsWith(memoFile), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("не обычный файл")), qPrintable(e.message()));
+    }
+#endif
 }
 
 void TestDbfFile::rawAccessAgreesWithValues()

@@ -553,6 +553,30 @@ private slots:
                                 << "syntax";
         QTest::newRow("unclosed string") << "select * from history.dbf where Site = 'x"
                                          << "x";
+        // The engine's own tables and the virtual tables we declare are no
+        // files: wherever the text names them, they are not read.
+        QTest::newRow("engine table in a subquery")
+            << "select (select sql from sqlite_master) from history.dbf"
+            << "sqlite_master";
+        QTest::newRow("engine table in parentheses in a subquery")
+            << "select (select sql from (sqlite_master)) from history.dbf"
+            << "sqlite_master";
+        QTest::newRow("engine table in a parenthesised join")
+            << "select name from history.dbf, (sqlite_schema)"
+            << "sqlite_schema";
+        QTest::newRow("engine table after IN")
+            << "select * from history.dbf where 'lsq_0' in sqlite_temp_master"
+            << "sqlite_temp_master";
+        QTest::newRow("declared table in a parenthesised join")
+            << "select count(*) from history.dbf, (lsq_0)"
+            << "lsq_0";
+        QTest::newRow("declared table after IN") << "select * from history.dbf where Type in lsq_0"
+                                                 << "lsq_0";
+        QTest::newRow("table function after IN")
+            << "select * from history.dbf where 'x' in pragma_table_list"
+            << "pragma_table_list";
+        QTest::newRow("parameter") << "select * from history.dbf where Type = ?"
+                                   << "variables";
     }
     void refused()
     {
@@ -564,6 +588,125 @@ private slots:
         } catch (const EDatabaseError& e) {
             QVERIFY2(e.message().contains(mentions, Qt::CaseInsensitive), qPrintable(e.message()));
         }
+    }
+
+    void refusedFunctions_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("name"); // the function the message names
+        QTest::newRow("address inside the engine") << "fts3_tokenizer('simple')"
+                                                   << "fts3_tokenizer";
+        QTest::newRow("around that address") << "hex(fts3_tokenizer('simple'))"
+                                             << "hex";
+        QTest::newRow("text of a huge width") << "printf('%.*c', 10000000, 'x')"
+                                              << "printf";
+        QTest::newRow("format") << "format('%d', Type)"
+                                << "format";
+        QTest::newRow("zero blob") << "zeroblob(10000000)"
+                                   << "zeroblob";
+        QTest::newRow("random blob") << "randomblob(16)"
+                                     << "randomblob";
+        QTest::newRow("engine version") << "sqlite_version()"
+                                        << "sqlite_version";
+        QTest::newRow("date function") << "date('now')"
+                                       << "date";
+        QTest::newRow("glob") << "glob('h*', Site)"
+                              << "glob";
+        QTest::newRow("json operator") << "Site -> '$'"
+                                       << "->";
+    }
+    void refusedFunctions()
+    {
+        QFETCH(QString, call);
+        QFETCH(QString, name);
+        try {
+            run(m_logDir, "select " + call + " from history.dbf where Type = 4");
+            QFAIL("no error");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().contains("функция " + name + " недоступна"),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void allowedFunctions()
+    {
+        // The scalar functions and aggregates that a statement may call,
+        // against plain loops.
+        const LocalSqlResult r = run(
+            m_logDir, "select Site, upper(Site) as u, lower(upper(Site)) as l, length(Site) as n, "
+                      "substr(Site, 1, 4) as s, substring(Site, 8) as tail, "
+                      "trim('  ' || Site || ' ') as t, coalesce(null, Site) as c, "
+                      "ifnull(null, Site) as f, count(*) as k, total(BytesIn) as ti, "
+                      "abs(-sum(BytesOut)) as so, round(avg(Duration), 1) as ad, min(ID) as lo, "
+                      "max(ID) as hi from history.dbf where Site like 'HTTP:%' group by Site "
+                      "order by Site");
+        struct Group
+        {
+            int count = 0;
+            double bytesIn = 0, bytesOut = 0, duration = 0, lo = 1e300, hi = -1e300;
+        };
+        std::map<QByteArray, Group> groups; // by site in UTF-8, as SQLite orders them
+        for (const LogRecord& rec : m_log) {
+            if (rec.deleted || !rec.site.startsWith("http:", Qt::CaseInsensitive))
+                continue;
+            Group& g = groups[rec.site.toUtf8()];
+            ++g.count;
+            g.bytesIn += rec.bytesIn;
+            g.bytesOut += rec.bytesOut;
+            g.duration += rec.duration;
+            g.lo = std::min(g.lo, rec.id);
+            g.hi = std::max(g.hi, rec.id);
+        }
+        QCOMPARE(int(r.rows.size()), int(groups.size()));
+        QVERIFY(groups.size() >= 2);
+        const TableFile& t = *r.table;
+        int row = 0;
+        for (const auto& [key, g] : groups) {
+            const QString site = QString::fromUtf8(key);
+            QString upper = site; // SQLite's upper() changes ASCII letters only
+            for (QChar& c : upper) {
+                if (c >= 'a' && c <= 'z')
+                    c = QChar(c.unicode() - 'a' + 'A');
+            }
+            QCOMPARE(t.value(row, 0).toString(), site);
+            QCOMPARE(t.value(row, 1).toString(), upper);
+            QCOMPARE(t.value(row, 2).toString(), site);
+            QCOMPARE(t.value(row, 3).toInt(), int(site.size()));
+            QCOMPARE(t.value(row, 4).toString(), site.left(4));
+            QCOMPARE(t.value(row, 5).toString(), site.mid(7));
+            for (int c : {6, 7, 8})
+                QCOMPARE(t.value(row, c).toString(), site);
+            QCOMPARE(t.value(row, 9).toInt(), g.count);
+            QCOMPARE(t.value(row, 10).toDouble(), g.bytesIn);
+            QCOMPARE(t.value(row, 11).toDouble(), g.bytesOut);
+            const double rounded = t.value(row, 12).toDouble();
+            QVERIFY(qAbs(rounded - g.duration / g.count) <= 0.05 + 1e-9);
+            QCOMPARE(rounded * 10, std::round(rounded * 10));
+            QCOMPARE(t.value(row, 13).toDouble(), g.lo);
+            QCOMPARE(t.value(row, 14).toDouble(), g.hi);
+            ++row;
+        }
+    }
+
+    void parenthesisedJoinReadsTheFiles_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("comma") << "users.db c, (ip.db) b where b.UserCode = c.Code";
+        QTest::newRow("join") << "users.db c join (ip.db) b on b.UserCode = c.Code";
+        QTest::newRow("join in parentheses") << "(users.db c join ip.db b on b.UserCode = c.Code)";
+    }
+    void parenthesisedJoinReadsTheFiles()
+    {
+        // A table inside parentheses is a file like any other.
+        QFETCH(QString, from);
+        const LocalSqlResult r = run(m_workDir, "select count(*) from " + from);
+        int expected = 0;
+        for (const IpEntry& e : m_ipMap) {
+            for (const Staff& s : m_staff)
+                expected += s.code == e.userCode ? 1 : 0;
+        }
+        QVERIFY(expected > 0);
+        QCOMPARE(r.table->value(0, 0).toInt(), expected);
     }
 
     void tablesByPathAndAlias_data()

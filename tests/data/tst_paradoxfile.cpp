@@ -1,13 +1,16 @@
 // ParadoxFile on the tables it creates: the program's own staff tables,
 // values of every type it writes (read back by us and by pxlib), the
 // auto-increment counter, in-place updates, appends and deletes against a
-// model, read-only opens, refused layouts.
+// model, read-only opens, refused layouts, special files where a table is
+// expected.
 #include "ParadoxTestSupport.h"
+#include "SpecialFiles.h"
 #include "data/DatabaseError.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/StaffTables.h"
 #include "support/CodePage.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -58,6 +61,8 @@ private slots:
     void refreshSeesAnotherWriter();
     void createRefuses_data();
     void createRefuses();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
 };
 
 void TestParadoxFile::staffTablesAreCreatedOnce()
@@ -642,6 +647,44 @@ void TestParadoxFile::createRefuses()
     QVERIFY2(message.startsWith(path), qPrintable(message));
     QVERIFY2(message.contains(problem), qPrintable(message));
     QVERIFY(!QFile::exists(path));
+}
+
+void TestParadoxFile::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readOnly");
+    for (const char* kind : {"named pipe", "folder", "link to a device"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, read-only").arg(kind)))
+            << QString::fromLatin1(kind) << true;
+        QTest::newRow(qPrintable(QStringLiteral("%1, for writing").arg(kind)))
+            << QString::fromLatin1(kind) << false;
+    }
+}
+
+void TestParadoxFile::specialFilesAreRefused()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("named pipes and devices in folders are Unix's");
+#else
+    QFETCH(QString, kind);
+    QFETCH(bool, readOnly);
+    // Opening a pipe for reading waits for a writer; a device reads without end.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    if (kind == QLatin1String("named pipe"))
+        QVERIFY(SpecialFiles::makeFifo(path));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    const SpecialFiles::Outcome outcome =
+        SpecialFiles::openWithWatchdog(path, [&] { ParadoxFile::open(path, readOnly); });
+    QVERIFY2(!outcome.blocked, "the open waited for a writer of the pipe");
+    QVERIFY2(outcome.refused, qPrintable(outcome.message));
+    QVERIFY2(outcome.message.startsWith(path), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(QStringLiteral("не обычный файл")),
+             qPrintable(outcome.message));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestParadoxFile)

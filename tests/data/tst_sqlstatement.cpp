@@ -136,6 +136,15 @@ private slots:
         QTest::newRow("compound") << "select * from h.dbf union select * from u.db"
                                   << QStringList{"*h.dbf", "u.db"} << false << true;
         QTest::newRow("no table") << "select 1 + 1" << QStringList{} << false << false;
+        QTest::newRow("parenthesised join")
+            << "select * from h.dbf a, (u.db b join i.db c on b.x = c.y)"
+            << QStringList{"*h.dbf:a", "*u.db:b", "*i.db:c"} << false << true;
+        QTest::newRow("table in parentheses, alias outside")
+            << "select * from (u.db) b, (i.db c join h.dbf a on a.x = c.y)"
+            << QStringList{"*u.db:b", "*i.db:c", "*h.dbf:a"} << false << true;
+        QTest::newRow("subquery in a parenthesised join")
+            << "select * from (h.dbf a join (select * from u.db) b on a.x = b.y)"
+            << QStringList{"*h.dbf:a", "u.db"} << false << true;
     }
     void shape()
     {
@@ -169,6 +178,13 @@ private slots:
         QTest::newRow("order by desc") << "SELECT * FROM H.DBF ORDER BY DESC";
         QTest::newRow("second term asc") << "select * from h.dbf order by a, asc";
         QTest::newRow("no table after from") << "select * from where";
+        QTest::newRow("table after IN") << "select * from h.dbf where x in u.db";
+        QTest::newRow("quoted table after IN") << "select * from h.dbf where x in \"u.db\"";
+        QTest::newRow("table function after NOT IN")
+            << "select * from h.dbf where x not in json_each('[1]')";
+        QTest::newRow("table function in a parenthesised join")
+            << "select * from h.dbf, (json_each('[1]'))";
+        QTest::newRow("IN at the end") << "select * from h.dbf where x in";
     }
     void refused()
     {

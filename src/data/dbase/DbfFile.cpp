@@ -58,8 +58,9 @@ std::unique_ptr<DbfFile> DbfFile::openFile(const QString& path, bool readOnly, b
     t->m_path = path;
     t->m_readOnly = readOnly;
     t->m_inMemory = inMemory;
-    if (!QFileInfo::exists(path))
-        t->fail(QStringLiteral("файл не найден"));
+    const QString problem = tableFileProblem(path);
+    if (!problem.isEmpty())
+        t->fail(problem);
     t->m_file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode mode =
         (readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;

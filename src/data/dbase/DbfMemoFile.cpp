@@ -1,6 +1,7 @@
 #include "data/dbase/DbfMemoFile.h"
 
 #include "data/DatabaseError.h"
+#include "data/TableFile.h"
 #include "data/dbase/MapGuard.h"
 
 #include <QDir>
@@ -46,6 +47,9 @@ DbfMemoFile::DbfMemoFile(const QString& path, Dbf::MemoKind kind, quint8 tableVe
     : m_file(path), m_kind(kind), m_dbtHeaderBlockSize((tableVersion & 0x08) != 0),
       m_inMemory(inMemory)
 {
+    const QString problem = tableFileProblem(path);
+    if (!problem.isEmpty())
+        fail(problem);
     if (!m_file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("не удалось открыть файл примечаний: %1").arg(m_file.errorString()));
     map();

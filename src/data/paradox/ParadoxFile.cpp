@@ -36,8 +36,9 @@ std::unique_ptr<ParadoxFile> ParadoxFile::open(const QString& path, bool readOnl
     auto file = std::make_unique<QFile>(path);
     const QIODevice::OpenMode mode =
         (readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
-    if (!file->exists())
-        table->fail(QStringLiteral("файл не найден"));
+    const QString problem = tableFileProblem(path);
+    if (!problem.isEmpty())
+        table->fail(problem);
     if (!file->open(mode))
         table->fail(QStringLiteral("не удалось открыть файл (%1)").arg(file->errorString()));
     table->m_file = std::move(file);

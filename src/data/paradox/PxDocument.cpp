@@ -1,5 +1,7 @@
 #include "data/paradox/PxDocument.h"
 
+#include "data/TableFile.h"
+
 #include <QFile>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +84,12 @@ QString PxDocument::takeMessages(const QString& fallback)
 
 std::unique_ptr<PxDocument> PxDocument::open(const QString& path, QString* error)
 {
+    // The table may have been replaced since it was checked on open.
+    const QString problem = tableFileProblem(path);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return nullptr;
+    }
     std::unique_ptr<PxDocument> d(new PxDocument);
     d->m_file = openStdioFile(path, "rb");
     if (!d->m_file) {

@@ -43,8 +43,13 @@ using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path
 // - ASC and DESC are reserved: "ORDER BY DESC" is an error even where a
 //   table has a DESC column (quote it: "DESC").
 // - One SELECT statement only: several statements, ATTACH, PRAGMA, table
-//   functions and everything but SELECT are refused. Paths and names from
-//   the text only ever open table files.
+//   functions, "x IN table" and everything but SELECT are refused. Paths
+//   and names from the text only ever open table files; the engine's own
+//   tables (sqlite_master, ...) cannot be read.
+// - Functions: the aggregates sum, count, min, max, avg and total, LIKE,
+//   and abs, coalesce, ifnull, length, lower, round, substr (substring),
+//   trim and upper; any other is refused, naming it. Values, the text and
+//   expressions have caps far above a report's needs (see SqlConnection.h).
 //
 // A single-table "select * from T [where ...] [order by ...]" gives the
 // records of T itself (baseRecords = true), in file order where the ORDER BY

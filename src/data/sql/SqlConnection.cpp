@@ -18,28 +18,34 @@ void configureLibrary()
     });
 }
 
-int authorize(void* data, int action, const char* arg1, const char* arg2, const char*, const char*)
+// Caps on what one statement may hold or build: far above what a report
+// over table files needs, low enough that a statement cannot make the engine
+// allocate gigabytes or recurse without end.
+struct Limit
 {
-    auto* access = static_cast<SqlAccess*>(data);
-    if (access->ownStatement)
-        return SQLITE_OK;
-    switch (action) {
-    case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-        return SQLITE_OK;
-    case SQLITE_FUNCTION:
-        if (!arg2 || sqlite3_stricmp(arg2, "load_extension") != 0)
-            return SQLITE_OK;
-        break;
-    default:
-        break;
-    }
-    access->refused = QString::fromUtf8(action == SQLITE_FUNCTION ? arg2 : arg1);
-    if (access->refused.isEmpty())
-        access->refused = QStringLiteral("код действия %1").arg(action);
-    return SQLITE_DENY;
-}
+    int id;
+    int value;
+};
+constexpr Limit kLimits[] = {
+    // A text or blob value, and a row in the sorter: field values are at most
+    // a few kilobytes, memo texts rarely more than a few megabytes.
+    {SQLITE_LIMIT_LENGTH, 16 * 1024 * 1024},
+    // The statement's text: a report is a few hundred bytes.
+    {SQLITE_LIMIT_SQL_LENGTH, 1024 * 1024},
+    // Columns of a table, a result or a GROUP BY: a dBase table has at most 1024 fields.
+    {SQLITE_LIMIT_COLUMN, 1024},
+    // Nesting of an expression (a chain of 250 ORs still fits), SELECTs joined
+    // by UNION and arguments of one function call.
+    {SQLITE_LIMIT_EXPR_DEPTH, 256},
+    {SQLITE_LIMIT_COMPOUND_SELECT, 16},
+    {SQLITE_LIMIT_FUNCTION_ARG, 16},
+    // A LIKE pattern: a text field's width with wildcards.
+    {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 512},
+    // Nothing binds parameters, and no triggers or attached databases exist.
+    {SQLITE_LIMIT_VARIABLE_NUMBER, 0},
+    {SQLITE_LIMIT_TRIGGER_DEPTH, 0},
+    {SQLITE_LIMIT_ATTACHED, 0},
+};
 
 } // namespace
 
@@ -60,7 +66,8 @@ SqliteHandle openSqlConnection()
     SqliteHandle db(raw);
     if (rc != SQLITE_OK)
         throwSqlError(db.get());
-    sqlite3_limit(db.get(), SQLITE_LIMIT_ATTACHED, 0);
+    for (const Limit& limit : kLimits)
+        sqlite3_limit(db.get(), limit.id, limit.value);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // temp_store stays on its default: in memory it made grouping slower.
@@ -78,22 +85,19 @@ void execSql(sqlite3* db, const QByteArray& sql)
     }
 }
 
-void restrictToReading(sqlite3* db, SqlAccess* access)
-{
-    sqlite3_set_authorizer(db, authorize, access);
-}
-
-SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* access)
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, SqlAccess* access)
 {
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    if (access)
+        access->refusal.clear();
     const int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &raw, &tail);
     SqliteStatement stmt(raw);
-    if (rc == SQLITE_AUTH && access && !access->refused.isEmpty()) {
-        throw EDatabaseError(
-            formatMessage("Ошибка SQL: %s запрещено в локальном SQL", access->refused));
-    }
+    // SQLite reports some refusals as plain errors ("not authorized to use
+    // function"): the authoriser's message names what was refused.
+    if (rc != SQLITE_OK && access && !access->refusal.isEmpty())
+        throw EDatabaseError(access->refusal);
     if (rc != SQLITE_OK)
         throwSqlError(db);
     if (!stmt)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sql/SqlAccess.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -17,29 +19,19 @@ using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalizer>;
 
 // A private in-memory SQLite connection for one local SQL statement, tuned
-// for scans of large virtual tables (2 sorter threads, 8 MB page cache) and
-// unable to attach databases. Throws EDatabaseError.
+// for scans of large virtual tables (2 sorter threads, 8 MB page cache),
+// unable to attach databases or load extensions, and with the sizes of
+// values, texts and expressions capped (see SqlConnection.cpp). Throws
+// EDatabaseError.
 SqliteHandle openSqlConnection();
 
 // Runs SQL that we build ourselves. Throws EDatabaseError.
 void execSql(sqlite3* db, const QByteArray& sql);
 
-// The authoriser's state: whether statements we build ourselves are being
-// run, and what it refused last (to name it in the error message).
-struct SqlAccess
-{
-    bool ownStatement = false;
-    QString refused;
-};
-
-// Restricts the connection to reading: from now on only SELECT, reading
-// columns and calling functions (but load_extension) are authorised, but
-// while access->ownStatement is set. `access` must outlive the connection.
-void restrictToReading(sqlite3* db, SqlAccess* access);
-
 // Prepares exactly one statement; text after it is refused. Throws
-// EDatabaseError with SQLite's reason (and what was refused, if given).
-SqliteStatement prepareSql(sqlite3* db, const QString& sql, const SqlAccess* access = nullptr);
+// EDatabaseError with SQLite's reason, or, when the authoriser of `access`
+// refused something, with its message.
+SqliteStatement prepareSql(sqlite3* db, const QString& sql, SqlAccess* access = nullptr);
 
 // Throws EDatabaseError with the connection's current error message.
 [[noreturn]] void throwSqlError(sqlite3* db);

@@ -51,6 +51,7 @@ public:
         if (!m_st.at(0).isWord("SELECT"))
             refuse("Разрешён только один оператор SELECT, а текст начинается с «%s»",
                    m_st.textOf(0));
+        checkInOperands();
         int topFrom = -1;
         for (int i = 0; i < m_st.end; ++i) {
             if (!m_st.at(i).isWord("FROM") || isDistinctFrom(i))
@@ -121,6 +122,26 @@ private:
         }
     }
 
+    bool startsSubquery(int i) const
+    {
+        return tok(i).isWord("SELECT") || tok(i).isWord("VALUES") || tok(i).isWord("WITH");
+    }
+
+    // "x IN t" and "x IN f(...)" read a table, or a table-valued function,
+    // that no FROM names: only a list or a subquery in parentheses may follow IN.
+    void checkInOperands() const
+    {
+        for (int i = 0; i < m_st.end; ++i) {
+            if (!tok(i).isWord("IN"))
+                continue;
+            if (!valid(i + 1))
+                refuse("После IN ожидается список значений или подзапрос в скобках");
+            if (tok(i + 1).kind != SqlToken::LParen)
+                refuse("После IN ожидается список значений или подзапрос в скобках, а найдено «%s»",
+                       m_st.textOf(i + 1));
+        }
+    }
+
     // "IS [NOT] DISTINCT FROM" is an operator, not a FROM clause.
     bool isDistinctFrom(int i) const { return valid(i - 1) && tok(i - 1).isWord("DISTINCT"); }
 
@@ -160,8 +181,15 @@ private:
             const SqlToken& t = tok(i);
             QString alias;
             if (t.kind == SqlToken::LParen) {
-                // A subquery or a parenthesised join: its own FROM is walked separately.
+                // A subquery, whose own FROM is walked separately, or a
+                // parenthesised join, whose tables are references like the
+                // others; an alias after one table in parentheses is its alias.
+                const size_t before = m_st.tables.size();
+                if (valid(i + 1) && tok(i + 1).kind != SqlToken::RParen && !startsSubquery(i + 1))
+                    parseTableList(i + 1, topLevel);
                 i = parseAlias(skipGroup(i), &alias);
+                if (!alias.isEmpty() && m_st.tables.size() == before + 1)
+                    m_st.tables.back().alias = alias;
             } else if (t.kind == SqlToken::String || t.kind == SqlToken::QuotedId ||
                        (t.kind == SqlToken::Word && !isClauseWord(t))) {
                 SqlTableRef ref;

@@ -9,9 +9,11 @@
 // table files needs: which tables it names and where, what its select list
 // holds, and whether it is a plain "select * from T [where] [order by]".
 //
-// Every table reference (after FROM or JOIN, at any depth) names a table
-// file: a bare name (history.dbf, ip.db) or a quoted path, with an optional
-// alias. Subqueries in FROM are walked, never taken for tables.
+// Every table reference (after FROM or JOIN, at any depth, also inside a
+// parenthesised join) names a table file: a bare name (history.dbf, ip.db)
+// or a quoted path, with an optional alias. Subqueries in FROM are walked,
+// never taken for tables. No other place of the text may name a table:
+// "x IN t" is refused.
 struct SqlTableRef
 {
     int firstToken = 0; // token range of the name (indexes into tokens, inclusive)
@@ -58,6 +60,6 @@ struct SqlStatement
 };
 
 // Reads the shape of `text`. Throws EDatabaseError for anything but one
-// SELECT statement (several statements, ATTACH, PRAGMA, ...) and for table
-// references it cannot read.
+// SELECT statement (several statements, ATTACH, PRAGMA, ...), for table
+// references it cannot read and for tables named outside FROM.
 SqlStatement parseSqlStatement(const QString& text);
