@@ -210,7 +210,9 @@ private:
 
 public:
     // --- incremental search state (used by the search box) -------------------
-    TAdIncEdit* FIncEdit = nullptr;
+    // The search box: it belongs to the grid's owner, so it may go before
+    // the grid (then none here) or after it.
+    QPointer<TAdIncEdit> FIncEdit;
     TBookmark FSearchBookmark;
 };
 
