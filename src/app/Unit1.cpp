@@ -55,8 +55,13 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setStatusBar(StatusBar1);
 
     createStorage();
-    m_logDirectory =
-        FormStorage1->readString(QStringLiteral("LogDirectory"), defaultLogDirectory());
+    // Settings that cannot be read are reported (once: the store does not
+    // try them again at the first show); the window opens with its design
+    // values.
+    m_logDirectory = defaultLogDirectory();
+    guarded(this, [this] {
+        m_logDirectory = FormStorage1->readString(QStringLiteral("LogDirectory"), m_logDirectory);
+    });
     Query1->SetDatabaseName(m_logDirectory);
     Query3->SetDatabaseName(m_logDirectory);
 

@@ -53,11 +53,15 @@ TDBGrid::~TDBGrid()
 
 void TDBGrid::SetDataSource(TDataSource* source)
 {
-    if (source == m_dataSource)
+    if (source == DataSource())
         return;
     hideEditor(false);
-    m_dataSource = source;
     m_link->SetDataSource(source);
+}
+
+TDataSource* TDBGrid::DataSource() const
+{
+    return m_link->DataSource();
 }
 
 TDataSet* TDBGrid::DataSet() const

@@ -59,7 +59,7 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
-    TDataSource* DataSource() const { return m_dataSource; }
+    TDataSource* DataSource() const;
     void SetDataSource(TDataSource* source);
     TDataSet* DataSet() const;
 
@@ -202,7 +202,7 @@ private:
     bool canEditCell() const;
     void deleteCurrentRecord();
 
-    TDataSource* m_dataSource = nullptr;
+    // Holds the data source; a source that goes leaves none.
     std::unique_ptr<Link> m_link;
     TDBGridColumns m_columns;
     TDBGridOptions m_options = kDefaultGridOptions;

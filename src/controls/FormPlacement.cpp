@@ -76,11 +76,21 @@ std::unique_ptr<SettingsFile> TFormPlacement::openSettings() const
     return std::make_unique<SettingsFile>(m_useRegistry, m_iniFileName);
 }
 
+std::unique_ptr<SettingsFile> TFormPlacement::openForReading() const
+{
+    try {
+        return openSettings();
+    } catch (...) {
+        m_unreadable = true;
+        throw;
+    }
+}
+
 QString TFormPlacement::readString(const QString& name, const QString& defaultValue) const
 {
     if (m_settings)
         return m_settings->readString(sectionName(), name, defaultValue);
-    return openSettings()->readString(sectionName(), name, defaultValue);
+    return openForReading()->readString(sectionName(), name, defaultValue);
 }
 
 void TFormPlacement::writeString(const QString& name, const QString& value)
@@ -105,7 +115,7 @@ void TFormPlacement::removeLink(StorageLink* link)
 
 void TFormPlacement::restore()
 {
-    const std::unique_ptr<SettingsFile> settings = openSettings();
+    const std::unique_ptr<SettingsFile> settings = openForReading();
     PassScope scope(m_settings, settings.get());
     m_restored = true;
     m_saved = false;
@@ -124,6 +134,9 @@ void TFormPlacement::save()
 
 void TFormPlacement::runSave(bool destroying)
 {
+    // Done however it ends: a save that failed is not tried again when the
+    // form goes, so its error is reported once.
+    m_saved = true;
     const std::unique_ptr<SettingsFile> settings = openSettings();
     PassScope scope(m_settings, settings.get());
     savePlacement(*settings, destroying);
@@ -132,7 +145,6 @@ void TFormPlacement::runSave(bool destroying)
         if (std::find(m_links.begin(), m_links.end(), link) != m_links.end() && link->onSave)
             link->onSave();
     }
-    m_saved = true;
 }
 
 bool TFormPlacement::eventFilter(QObject* watched, QEvent* event)
@@ -143,7 +155,9 @@ bool TFormPlacement::eventFilter(QObject* watched, QEvent* event)
             m_formClass = m_form->metaObject();
             if (!m_shown) {
                 m_shown = true;
-                guarded(m_form, [this] { restore(); });
+                // A store that could not be read has had its error already.
+                if (!m_unreadable)
+                    guarded(m_form, [this] { restore(); });
             } else {
                 m_saved = false; // shown again: what it shows may change
             }

@@ -27,6 +27,14 @@ class StorageLink;
 // Errors of the store during these passes go to the application's error
 // report; save() and restore() called directly throw them.
 //
+// Each error of the store reaches the user once, and the form still opens
+// and closes. A store that cannot be read (see SettingsFile) restores
+// nothing, so the form keeps its design values, and it writes nothing, so
+// the file stays as it was; when a single value read before the first show
+// (readString) has failed, the first show does not try again, as that read
+// has had the error. A save that fails is not tried again when the form is
+// destroyed.
+//
 // Placement values (text): "Flags" and "ShowCmd" (1 normal, 2 minimised,
 // 3 maximised), "PixelsPerInch", "MinMaxPos" (minimised x, y, maximised x,
 // y) and "NormPos" (left, top, right, bottom of the normal geometry), the
@@ -89,6 +97,8 @@ private:
     void addLink(StorageLink* link);
     void removeLink(StorageLink* link);
 
+    // openSettings() for reading: a failure marks the store unreadable.
+    std::unique_ptr<SettingsFile> openForReading() const;
     void runSave(bool destroying);
     void savePlacement(SettingsFile& settings, bool destroying);
     void restorePlacement(SettingsFile& settings);
@@ -103,9 +113,10 @@ private:
     QString m_iniFileName;
     QString m_iniSection;
     bool m_active = true;
-    bool m_shown = false;    // the first show has been seen
-    bool m_restored = false; // a restore pass has run
-    bool m_saved = false;    // saved since the last restore
+    bool m_shown = false;              // the first show has been seen
+    bool m_restored = false;           // a restore pass has run
+    bool m_saved = false;              // a save has run (or failed) since the last restore or show
+    mutable bool m_unreadable = false; // reading the store has failed
     SettingsFile* m_settings = nullptr;
     std::vector<StorageLink*> m_links;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringList>
 #include <stdexcept>
 
@@ -18,6 +19,41 @@ namespace {
 QString configFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// Whether the bytes are an INI file the store can take as a whole: UTF-8
+// text without control characters other than tab and line ends, every group
+// line closed by its bracket. QSettings reads anything, with what it cannot
+// decode replaced, and a second reading of an unchanged file may come from
+// its cache without the error of the first; so the file is checked here,
+// and the store refuses what fails rather than give out the guesses.
+bool isSettingsText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    bool lineStart = true;
+    bool inGroup = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n' || u == '\r') {
+            if (inGroup)
+                return false;
+            lineStart = true;
+            continue;
+        }
+        if ((u < 0x20 && u != '\t') || u == 0x7f || c == QChar::ReplacementCharacter ||
+            u == QChar::ByteOrderMark)
+            return false;
+        if (lineStart && u == '[')
+            inGroup = true;
+        else if (inGroup && u == ']')
+            inGroup = false;
+        if (u != ' ' && u != '\t')
+            lineStart = false;
+    }
+    return !inGroup;
 }
 
 // A value as text: a hand-written INI line with commas reads as a list.
@@ -70,6 +106,7 @@ SettingsFile::SettingsFile(bool useRegistry, const QString& name)
         }
         const QFileInfo info(file);
         m_location = info.isAbsolute() ? info.filePath() : QDir(configFolder()).filePath(file);
+        checkIniFile();
         m_settings = std::make_unique<QSettings>(m_location, QSettings::IniFormat);
     }
     if (m_settings->status() != QSettings::NoError)
@@ -77,6 +114,19 @@ SettingsFile::SettingsFile(bool useRegistry, const QString& name)
 }
 
 SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::checkIniFile() const
+{
+    const QFileInfo info(m_location);
+    if (!info.exists() && !info.isSymLink())
+        return; // a new store
+    QFile file(m_location);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        fail("Невозможно прочитать %1", m_location);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || !isSettingsText(bytes))
+        fail("Невозможно прочитать %1", m_location);
+}
 
 QString SettingsFile::groupOf(const QString& section) const
 {

@@ -27,6 +27,10 @@ class QSettings;
 // Errors throw std::runtime_error with a Russian message: a value that cannot
 // be written "Невозможно записать на <file>", a store that cannot be read
 // "Невозможно прочитать <file>". Values written before a failed write stay.
+// An INI file is read as a whole or not at all: one that is not UTF-8 text
+// (binary bytes, control characters), has a group line without its closing
+// bracket, or is no file (a folder) cannot be read, and the constructor
+// throws; a missing file is an empty store.
 class SettingsFile
 {
 public:
@@ -58,6 +62,8 @@ public:
     void eraseSection(const QString& section);
 
 private:
+    // Throws the read error when the INI file exists and cannot be taken.
+    void checkIniFile() const;
     QString groupOf(const QString& section) const;
     void commit();
 

@@ -7,6 +7,11 @@ StorageLink::~StorageLink()
     setStorage(nullptr);
 }
 
+TFormPlacement* StorageLink::storage() const
+{
+    return m_storage;
+}
+
 void StorageLink::setStorage(TFormPlacement* storage)
 {
     if (storage == m_storage)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <functional>
 
 class TFormPlacement;
@@ -20,7 +21,7 @@ public:
     StorageLink(const StorageLink&) = delete;
     StorageLink& operator=(const StorageLink&) = delete;
 
-    TFormPlacement* storage() const { return m_storage; }
+    TFormPlacement* storage() const;
     void setStorage(TFormPlacement* storage);
 
     std::function<void()> onSave;
@@ -28,5 +29,5 @@ public:
 
 private:
     friend class TFormPlacement;
-    TFormPlacement* m_storage = nullptr;
+    QPointer<TFormPlacement> m_storage;
 };

@@ -15,6 +15,11 @@ TDataSource::~TDataSource()
         link->m_dataSource = nullptr;
 }
 
+TDataSet* TDataSource::DataSet() const
+{
+    return m_dataSet;
+}
+
 void TDataSource::SetDataSet(TDataSet* dataSet)
 {
     if (dataSet == m_dataSet)

@@ -10,6 +10,10 @@ class TField;
 
 // Binds controls to a dataset: controls hold data links on a data source,
 // and the source passes the dataset's notices to them.
+//
+// Neither holds the other: a dataset that is destroyed leaves its sources
+// without one (telling their links), and a source that is destroyed leaves
+// its links without one. Either may go before the controls.
 class TDataSource : public QObject
 {
     Q_OBJECT
@@ -18,7 +22,7 @@ public:
     explicit TDataSource(QObject* parent = nullptr);
     ~TDataSource() override;
 
-    TDataSet* DataSet() const { return m_dataSet; }
+    TDataSet* DataSet() const;
     void SetDataSet(TDataSet* dataSet);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool enabled);
@@ -39,7 +43,7 @@ private:
     void activeChanged();
     void updateData();
 
-    TDataSet* m_dataSet = nullptr;
+    QPointer<TDataSet> m_dataSet;
     bool m_enabled = true;
     std::vector<TDataLink*> m_links;
 };
@@ -75,5 +79,5 @@ protected:
     virtual void UpdateData() {}
 
 private:
-    TDataSource* m_dataSource = nullptr;
+    QPointer<TDataSource> m_dataSource;
 };

@@ -34,6 +34,16 @@ TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType,
                                                                       : taLeftJustify;
 }
 
+TDataSet* TField::LookupDataSet() const
+{
+    return m_lookupDataSet;
+}
+
+void TField::SetLookupDataSet(TDataSet* ds)
+{
+    m_lookupDataSet = ds;
+}
+
 int TField::DisplayWidth() const
 {
     if (m_displayWidth >= 0)

@@ -3,6 +3,7 @@
 #include "data/FieldType.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
@@ -44,9 +45,11 @@ public:
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // Lookup settings: the value is LookupResultField of the LookupDataSet
-    // record whose LookupKeyFields equal this dataset's KeyFields.
-    TDataSet* LookupDataSet() const { return m_lookupDataSet; }
-    void SetLookupDataSet(TDataSet* ds) { m_lookupDataSet = ds; }
+    // record whose LookupKeyFields equal this dataset's KeyFields. The field
+    // does not own the lookup dataset: one that is destroyed leaves none
+    // (and null values).
+    TDataSet* LookupDataSet() const;
+    void SetLookupDataSet(TDataSet* ds);
     const QString& KeyFields() const { return m_keyFields; }
     void SetKeyFields(const QString& names) { m_keyFields = names; }
     const QString& LookupKeyFields() const { return m_lookupKeyFields; }
@@ -105,7 +108,7 @@ private:
     bool m_visible = true;
     bool m_readOnly = false;
     TAlignment m_alignment = taLeftJustify;
-    TDataSet* m_lookupDataSet = nullptr;
+    QPointer<TDataSet> m_lookupDataSet;
     QString m_keyFields;
     QString m_lookupKeyFields;
     QString m_lookupResultField;

@@ -101,6 +101,13 @@ TAdIncEdit::TAdIncEdit(QWidget* parent) : TAdDBLocator(parent)
     hide();
 }
 
+TAdIncEdit::~TAdIncEdit()
+{
+    // The grid must not reach the box while its QWidget part goes.
+    if (FGrid && FGrid->FIncEdit == this)
+        FGrid->FIncEdit = nullptr;
+}
+
 QString TAdIncEdit::cased(const QString& text) const
 {
     switch (m_charCase) {

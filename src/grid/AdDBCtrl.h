@@ -59,8 +59,11 @@ class TAdIncEdit : public TAdDBLocator
 
 public:
     explicit TAdIncEdit(QWidget* parent = nullptr);
+    ~TAdIncEdit() override;
 
-    TAdDBGrid* FGrid = nullptr;
+    // The grid that opened the box. The box belongs to the grid's owner and
+    // may outlive the grid: a grid that goes leaves none here.
+    QPointer<TAdDBGrid> FGrid;
     // The character case typed text is converted to.
     void SetCharCase(TEditCharCase charCase) { m_charCase = charCase; }
     QString cased(const QString& text) const;

@@ -10,6 +10,11 @@ TAdSFooter::TAdSFooter(TAdGridFooters* collection) : m_collection(collection)
     m_font.SetColor(clNavy);
 }
 
+TAdDBGrid* TAdSFooter::Grid() const
+{
+    return FGrid;
+}
+
 void TAdSFooter::SetAlignment(TAlignment alignment)
 {
     if (alignment == m_alignment)
@@ -77,6 +82,13 @@ void TAdSFooter::Assign(const TAdSFooter& source)
         m_collection->EndUpdate();
     }
     Q_UNUSED(source);
+}
+
+TAdGridFooters::TAdGridFooters(TAdDBGrid* grid) : FGrid(grid) {}
+
+TAdDBGrid* TAdGridFooters::Grid() const
+{
+    return FGrid;
 }
 
 TAdSFooter* TAdGridFooters::GetFooter(int index) const

@@ -3,6 +3,7 @@
 #include "controls/Graphics.h"
 #include "data/Field.h"
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -35,13 +36,14 @@ public:
     // else: no setter records explicitly set values, so there is nothing to copy.
     void Assign(const TAdSFooter& source);
 
-    TAdDBGrid* Grid() const { return FGrid; }
+    // The grid of the collection; none when it has gone.
+    TAdDBGrid* Grid() const;
 
 private:
     friend class TAdGridFooters;
     void FontChanged();
 
-    TAdDBGrid* FGrid = nullptr;
+    QPointer<TAdDBGrid> FGrid;
     TAdGridFooters* m_collection = nullptr;
     TAlignment m_alignment = taCenter;
     QString m_caption;
@@ -51,13 +53,14 @@ private:
     bool m_visible = true;
 };
 
-// The footer lines of a grid, owned by it.
+// The footer lines of a grid, owned by it. A collection made apart for a
+// grid (to hand over with SetFooters) may outlive it: its grid is then none.
 class TAdGridFooters
 {
 public:
-    explicit TAdGridFooters(TAdDBGrid* grid) : FGrid(grid) {}
+    explicit TAdGridFooters(TAdDBGrid* grid);
 
-    TAdDBGrid* Grid() const { return FGrid; }
+    TAdDBGrid* Grid() const;
     int Count() const { return int(m_items.size()); }
     // The line at an index; null while the collection is empty. An index
     // outside a non-empty collection throws the list-index error.
@@ -77,7 +80,7 @@ public:
     void EndUpdate();
 
 private:
-    TAdDBGrid* FGrid;
+    QPointer<TAdDBGrid> FGrid;
     std::vector<std::unique_ptr<TAdSFooter>> m_items;
     int m_updateCount = 0;
 };

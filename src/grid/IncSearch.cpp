@@ -6,6 +6,11 @@ TIncSearch::TIncSearch(TAdDBGrid* grid) : m_grid(grid)
 {
 }
 
+TAdDBGrid* TIncSearch::Grid() const
+{
+    return m_grid;
+}
+
 void TIncSearch::SetColor(TColor color)
 {
     m_color = color;

@@ -2,6 +2,8 @@
 
 #include "controls/Graphics.h"
 
+#include <QPointer>
+
 class TAdDBGrid;
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
@@ -12,7 +14,8 @@ class TIncSearch
 public:
     explicit TIncSearch(TAdDBGrid* grid);
 
-    TAdDBGrid* Grid() const { return m_grid; }
+    // The grid; none when it has gone (settings made apart may outlive it).
+    TAdDBGrid* Grid() const;
 
     TColor EditColor() const { return m_editColor; }
     void SetEditColor(TColor color) { m_editColor = color; }
@@ -34,7 +37,7 @@ public:
     int EditHeight() const { return m_visible ? m_height : 0; }
 
 private:
-    TAdDBGrid* m_grid;
+    QPointer<TAdDBGrid> m_grid;
     TColor m_editColor = clAqua;
     TEditCharCase m_charCase = ecNormal;
     TColor m_color = clInfoBk;

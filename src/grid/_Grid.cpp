@@ -56,6 +56,13 @@ TAdDBGrid::~TAdDBGrid()
 {
     FOnSetupColEnter = nullptr;
     FOnSetupKeyDown = nullptr;
+    // The search box stays with the grid's owner: it forgets this grid
+    // before it is hidden, as hiding it ends a search on the grid.
+    if (FIncEdit) {
+        FIncEdit->FGrid = nullptr;
+        FIncEdit->hide();
+        FIncEdit->SetDataSource(nullptr);
+    }
 }
 
 void TAdDBGrid::SetDrawingEllipse(bool on)

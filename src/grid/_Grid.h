@@ -152,8 +152,10 @@ public:
     static std::function<QAction*(QMenu*, const QPoint&)>& MenuPopupHook();
 
     // --- setup toolbar (installed by the toolbar's module) -------------------
-    TAdGridSetupForm* FSetupForm = nullptr;
-    QWidget* FSetupBar = nullptr;
+    // The form is the grid's child; its toolbar is docked in the grid's
+    // container. Either may go first: then none here.
+    QPointer<TAdGridSetupForm> FSetupForm;
+    QPointer<QWidget> FSetupBar;
     std::function<void(TAdDBGrid*)> FOnSetupColEnter;
     std::function<void(int& key, Qt::KeyboardModifiers shift)> FOnSetupKeyDown;
 
@@ -210,7 +212,9 @@ private:
 
 public:
     // --- incremental search state (used by the search box) -------------------
-    TAdIncEdit* FIncEdit = nullptr;
+    // The search box: it belongs to the grid's owner, so it may go before
+    // the grid (then none here) or after it.
+    QPointer<TAdIncEdit> FIncEdit;
     TBookmark FSearchBookmark;
 };
 

@@ -76,10 +76,15 @@ TAdGridSetupForm::TAdGridSetupForm(QWidget* owner) : QWidget(owner, Qt::Window)
     createControls();
     m_bar = GridSpeedBar;
     m_sizeEdit = BoxSize->lineEdit();
+    m_barDestroyed = connect(GridSpeedBar, &QObject::destroyed, this, [this] {
+        m_bar = nullptr; // gone already: not to be deleted again
+        delete this;
+    });
 }
 
 TAdGridSetupForm::~TAdGridSetupForm()
 {
+    disconnect(m_barDestroyed);
     // The toolbar lives in the grid's container once docked; it is still ours.
     if (m_bar && m_bar->parent() != this)
         delete m_bar.data();
@@ -441,9 +446,16 @@ TAdGridSetupForm* AttachGridSetup(TAdDBGrid* grid)
     form->FGrid = grid;
     form->UpdateFromColumn();
     grid->FSetupForm = form;
-    grid->FOnSetupColEnter = [form](TAdDBGrid*) { form->UpdateFromColumn(); };
-    grid->FOnSetupKeyDown = [form, grid](int& key, Qt::KeyboardModifiers shift) {
-        form->FormKeyDown(grid, key, shift);
+    // The form may go before the grid (with its toolbar): then the grid's
+    // column changes and keys no longer reach it.
+    const QPointer<TAdGridSetupForm> served(form);
+    grid->FOnSetupColEnter = [served](TAdDBGrid*) {
+        if (served)
+            served->UpdateFromColumn();
+    };
+    grid->FOnSetupKeyDown = [served](int& key, Qt::KeyboardModifiers shift) {
+        if (served && served->FGrid)
+            served->FormKeyDown(served->FGrid, key, shift);
     };
     grid->FSetupBar = form->GridSpeedBar;
     form->GridSpeedBar->SetIniStorage(grid->IniAdStorage());

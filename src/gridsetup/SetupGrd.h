@@ -33,7 +33,9 @@ enum TFontStyle { fsBold, fsItalic, fsUnderline };
 //
 // Ownership: the grid owns the form (a hidden window child of the grid) and
 // the form owns its toolbar wherever it is docked: destroying the form
-// takes the toolbar with it.
+// takes the toolbar with it. The toolbar's controls are the form's working
+// parts, so a toolbar destroyed with the container it is docked in takes
+// the form with it too.
 class TAdGridSetupForm : public QWidget
 {
     Q_OBJECT
@@ -42,8 +44,9 @@ public:
     explicit TAdGridSetupForm(QWidget* owner = nullptr);
     ~TAdGridSetupForm() override;
 
-    // The grid served; set once by AttachGridSetup.
-    TAdDBGrid* FGrid = nullptr;
+    // The grid served; set once by AttachGridSetup. The form is the grid's
+    // child, but it may also serve a grid that is not its owner.
+    QPointer<TAdDBGrid> FGrid;
 
     // --- controls --------------------------------------------------------------------------
     TSpeedBar* GridSpeedBar = nullptr;
@@ -129,6 +132,7 @@ private:
 
     // The toolbar, followed wherever it is docked.
     QPointer<TSpeedBar> m_bar;
+    QMetaObject::Connection m_barDestroyed;
     // The size box's edit line, whose keys are filtered.
     QPointer<QLineEdit> m_sizeEdit;
 };

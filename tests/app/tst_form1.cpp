@@ -787,6 +787,97 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    // A settings file the store cannot read: one report says so, the window
+    // opens with its design values and closes, and the file stays as it was.
+    void unreadableSettingsAreReportedOnceAndTheWindowOpens_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: the path is a folder
+        // Lines a lenient reading would take: they must not come into force
+        // (the test puts the log's folder in place of the mark).
+        const QByteArray values = "SpinEdit1_Value=5\nCheckBox2_Checked=True\n"
+                                  "NormPos=10,20,410,320\nLogDirectory=<log>\n";
+        QTest::newRow("group without its bracket") << "[TForm1\n" + values;
+        QByteArray binary = "[TForm1]\n" + values;
+        for (int i = 0; i < 512; ++i)
+            binary.append(char(i * 37 + 11));
+        QTest::newRow("binary bytes") << binary;
+        QTest::newRow("binary bytes, no zero byte") << "[TForm1]\n" + values + "\x01\xfe\xff\x80\n";
+        QTest::newRow("path is a folder") << QByteArray();
+    }
+    void unreadableSettingsAreReportedOnceAndTheWindowOpens()
+    {
+        QFETCH(QByteArray, content);
+        if (!content.isNull())
+            content.replace("<log>", logDir().toUtf8());
+        writeLog({{"http://a.ru/x", 5, "10.0.0.1", 0.0, ""}});
+        QDir().mkpath(m_dir->filePath("config"));
+        if (content.isNull()) {
+            QVERIFY(QDir().mkpath(iniPath()));
+        } else {
+            QFile f(iniPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QString unreadable = QStringLiteral("Невозможно прочитать ") + iniPath();
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.LogDirectory(), defaultLogDirectory());
+            QCOMPARE(form.geometry(), QRect(208, 101, 815, 589));
+            QCOMPARE(form.PageControl1->currentIndex(), 1);
+            QCOMPARE(form.DateTimePicker1->Date(), QDate(1999, 6, 29));
+            QVERIFY(!form.CheckBox2->isChecked());
+            QCOMPARE(form.SpinEdit1->Value(), 1000);
+            QVERIFY(form.Table2->Active() && form.Table3->Active());
+            QVERIFY(form.close());
+            QVERIFY(!form.isVisible());
+        }
+        QCOMPARE(m_reports->texts.count(unreadable), 1);
+        // The only other report is the log's: the design log directory is
+        // not reachable from the test.
+        QCOMPARE(m_reports->texts.size(), 2);
+        QVERIFY(m_reports->texts.last().contains(QStringLiteral("history.dbf")));
+        if (content.isNull()) {
+            QVERIFY(QFileInfo(iniPath()).isDir());
+        } else {
+            QFile f(iniPath());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), content);
+        }
+    }
+
+    // Settings that cannot be written when the window closes are reported
+    // once, and the window closes.
+    void unwritableSettingsAreReportedOnceAtClose_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("closed, then destroyed") << true;
+        QTest::newRow("destroyed without close") << false;
+    }
+    void unwritableSettingsAreReportedOnceAtClose()
+    {
+        QFETCH(bool, closeFirst);
+        // A file where the configuration folder should be: nothing can be
+        // written below it, not even by the administrator; reading finds nothing.
+        QFile blocker(m_dir->filePath("config"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            m_reports->texts.clear(); // the design log directory is not reachable
+            if (closeFirst) {
+                QVERIFY(form.close());
+                QVERIFY(!form.isVisible());
+                QVERIFY(!form.Query1->Active() && !form.Table2->Active());
+            }
+        }
+        QCOMPARE(m_reports->texts,
+                 QStringList{QStringLiteral("Невозможно записать на ") + iniPath()});
+    }
+
     void maximisedWindowOpensMaximisedOnTheNextStart()
     {
         writeLog({});

@@ -4,13 +4,17 @@
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupComboBox.h"
+#include "controls/DBNavigator.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 // The IP map of the program's settings tab: a control grid of 8 rows, each
 // with an address edit and an owner box, and a staff edit beside it.
@@ -374,6 +378,101 @@ private slots:
         w.staffName->setFocus();
         w.ip->setFocus();
         QCOMPARE(m_reports->texts, QStringList{QStringLiteral("нельзя")});
+    }
+
+    // The control grid (with the controls of its rows), the address edit of
+    // its rows, a navigator, the IP map's data source and the map itself
+    // each go when their owner decides, in any order. After each deletion
+    // the survivors are used: they paint, take keys, a click and a new data
+    // source; the dataset moves. A pointer left dangling is followed (and
+    // the address sanitizer of the test build stops the test).
+    void partsGoInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QString parts = QStringLiteral("ceins"); // control grid, edit, IP map, navigator, source
+        std::sort(parts.begin(), parts.end());
+        do {
+            QTest::newRow(qPrintable(parts)) << parts;
+        } while (std::next_permutation(parts.begin(), parts.end()));
+    }
+    void partsGoInAnyOrder()
+    {
+        QFETCH(QString, order);
+        makeTables(entries(4));
+        StaffTables spare({QStringLiteral("Кузнецов")}, entries(2));
+        MapWindow window(*m_tables);
+        QPointer<TDBNavigator> navigator = new TDBNavigator(&window);
+        navigator->SetDataSource(m_tables->ipSource);
+        window.layout()->addWidget(navigator);
+        showActive(window);
+        QPointer<TDBCtrlGrid> grid = window.grid;
+        QPointer<TDBEdit> edit = window.ip;
+        QPointer<TTable> ip = m_tables->ip;
+        QPointer<TDataSource> source = m_tables->ipSource;
+
+        auto useSurvivors = [&] {
+            if (ip) {
+                ip->Next();
+                ip->First();
+            }
+            if (source) {
+                source->SetDataSet(spare.ip);
+                source->SetDataSet(ip);
+            }
+            if (grid) {
+                QVERIFY(grid->DataSource() == source);
+                grid->grab();
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Down);
+                QTest::keyClick(grid, Qt::Key_Up);
+                grid->SetDataSource(spare.ipSource);
+                grid->grab();
+                grid->SetDataSource(source);
+            }
+            if (edit) {
+                QVERIFY(edit->DataSource() == source);
+                edit->grab();
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_1);
+                QTest::keyClick(edit, Qt::Key_Escape);
+                QTest::keyClick(edit, Qt::Key_Escape);
+                edit->SetDataSource(spare.ipSource);
+                edit->SetDataSource(source);
+            }
+            if (navigator) {
+                QVERIFY(navigator->DataSource() == source);
+                navigator->grab();
+                QTest::mouseClick(navigator->button(nbNext), Qt::LeftButton);
+                navigator->SetDataSource(spare.ipSource);
+                navigator->SetDataSource(source);
+            }
+            if (ip && ip->State() != dsBrowse)
+                ip->Cancel();
+        };
+        for (const QChar part : order) {
+            switch (part.toLatin1()) {
+            case 'c':
+                delete grid;
+                break;
+            case 'e':
+                delete edit;
+                break;
+            case 'i':
+                delete ip;
+                break;
+            case 'n':
+                delete navigator;
+                break;
+            case 's':
+                delete source;
+                break;
+            }
+            useSurvivors();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(!grid && !edit && !ip && !navigator && !source);
+        QVERIFY(m_reports->texts.isEmpty());
     }
 };
 

@@ -7,7 +7,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPainter>
+#include <QPointer>
 #include <QtTest>
+#include <algorithm>
 
 class TestDBLookupComboBox : public QObject
 {
@@ -222,6 +225,97 @@ private slots:
         QCOMPARE(box->currentText(), staff()[0]);
         QCOMPARE(field("UserCode")->AsInteger(), 1);
         QCOMPARE(m_tables->ip->State(), dsBrowse);
+    }
+
+    // The box, the staff list it shows (the lookup dataset, or the list
+    // source with its dataset), the IP map it is bound to and the map's data
+    // source each go when their owner decides, in any order. After each
+    // deletion the survivors are used: the box paints its record and a row
+    // of a control grid, takes a key and a new data source; the datasets
+    // move and the sources change their dataset. A pointer left dangling is
+    // followed (and the address sanitizer of the test build stops the test).
+    void partsGoInAnyOrder_data()
+    {
+        QTest::addColumn<bool>("explicitList");
+        QTest::addColumn<QString>("order");
+        QString parts = QStringLiteral("bilsu"); // box, ip, list source, ip source, users
+        std::sort(parts.begin(), parts.end());
+        do {
+            QTest::addRow("lookup field, %s", qPrintable(parts)) << false << parts;
+            QTest::addRow("key field with a list, %s", qPrintable(parts)) << true << parts;
+        } while (std::next_permutation(parts.begin(), parts.end()));
+    }
+    void partsGoInAnyOrder()
+    {
+        QFETCH(bool, explicitList);
+        QFETCH(QString, order);
+        StaffTables spare(staff(), {{QStringLiteral("10.0.0.1"), 2}});
+        QPointer<TTable> users = m_tables->users;
+        QPointer<TTable> ip = m_tables->ip;
+        QPointer<TDataSource> listSource = m_tables->usersSource;
+        QPointer<TDataSource> ipSource = m_tables->ipSource;
+        QPointer<TDBLookupComboBox> box = makeBox(explicitList).release();
+        showAndFocus(box);
+
+        auto useSurvivors = [&] {
+            if (users) {
+                users->Next();
+                users->First();
+            }
+            if (ip) {
+                ip->Next();
+                ip->First();
+            }
+            if (listSource) {
+                listSource->SetDataSet(spare.users);
+                listSource->SetDataSet(users);
+            }
+            if (ipSource) {
+                ipSource->SetDataSet(spare.ip);
+                ipSource->SetDataSet(ip);
+            }
+            if (box) {
+                QVERIFY(box->DataSource() == ipSource);
+                box->grab();
+                QImage row(box->size(), QImage::Format_ARGB32);
+                QPainter painter(&row);
+                box->paintRecord(painter, box->rect(), 0);
+                painter.end();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Down);
+                box->SetDataSource(spare.ipSource);
+                box->SetListSource(spare.usersSource);
+                box->grab();
+                box->SetDataSource(ipSource);
+                box->SetListSource(listSource);
+                QTest::keyClick(box, Qt::Key_Up);
+            }
+            if (ip && ip->State() == dsEdit)
+                ip->Cancel();
+        };
+        for (const QChar part : order) {
+            switch (part.toLatin1()) {
+            case 'b':
+                delete box;
+                break;
+            case 'i':
+                delete ip;
+                break;
+            case 'l':
+                delete listSource;
+                break;
+            case 's':
+                delete ipSource;
+                break;
+            case 'u':
+                delete users;
+                break;
+            }
+            useSurvivors();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(!box && !ip && !listSource && !ipSource && !users);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <stdexcept>
 
 // A form class of its own: the store's section is the form's class name.
 class TForm1 : public QWidget
@@ -304,6 +305,80 @@ private slots:
         QVERIFY(form.close());
         QVERIFY(!form.isVisible());
         QCOMPARE(reported, QStringList{QStringLiteral("Невозможно записать на ") + path});
+    }
+
+    // A store that cannot be written is reported once, however the form goes.
+    void unwritableStoreIsReportedOnce_data()
+    {
+        QTest::addColumn<bool>("closeFirst");
+        QTest::newRow("closed, then destroyed") << true;
+        QTest::newRow("destroyed without close") << false;
+    }
+    void unwritableStoreIsReportedOnce()
+    {
+        QFETCH(bool, closeFirst);
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = blocker.fileName() + QStringLiteral("/store.ini");
+
+        QStringList reported;
+        ScopedErrorReporter reporter([&](QWidget*, const QString& m) { reported << m; });
+        {
+            TForm1 form;
+            storeOn(&form)->SetIniFileName(path);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            if (closeFirst)
+                QVERIFY(form.close());
+        }
+        QCOMPARE(reported, QStringList{QStringLiteral("Невозможно записать на ") + path});
+    }
+
+    // A store whose file cannot be read: its first show reports it once and
+    // changes nothing; having restored nothing, it writes nothing, so the
+    // file stays as it was. When a single value was read first, that read
+    // has had the error, and the first show does not try again.
+    void unreadableStoreIsReportedOnceAndLeftAsItIs_data()
+    {
+        QTest::addColumn<bool>("readFirst");
+        QTest::newRow("first show") << false;
+        QTest::newRow("single value read first") << true;
+    }
+    void unreadableStoreIsReportedOnceAndLeftAsItIs()
+    {
+        QFETCH(bool, readFirst);
+        const QByteArray content("[TForm1\nNormPos=10,20,410,320\n");
+        {
+            QFile f(m_ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QString error = QStringLiteral("Невозможно прочитать ") + m_ini;
+        QStringList reported;
+        ScopedErrorReporter reporter([&](QWidget*, const QString& m) { reported << m; });
+        {
+            TForm1 form;
+            TFormPlacement* placement = storeOn(&form);
+            if (readFirst) {
+                try {
+                    placement->readString(QStringLiteral("LogDirectory"), QString());
+                    QFAIL("the read did not fail");
+                } catch (const std::runtime_error& e) {
+                    QCOMPARE(QString::fromUtf8(e.what()), error);
+                }
+            }
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.geometry(), QRect(208, 101, 815, 589));
+            QVERIFY(!placement->restored());
+            QVERIFY(form.close());
+        }
+        QCOMPARE(reported, readFirst ? QStringList() : QStringList{error});
+        QFile f(m_ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
     }
 
     void singleValuesOutsideThePasses()

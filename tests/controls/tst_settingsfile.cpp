@@ -5,6 +5,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
+#include <memory>
+#include <random>
 #include <stdexcept>
 
 class TestSettingsFile : public QObject
@@ -20,6 +23,97 @@ class TestSettingsFile : public QObject
             return QString();
         return QString::fromUtf8(f.readAll());
     }
+
+    using Values = std::map<QString, std::map<QString, QString>>; // section -> name -> value
+
+    // What the program keeps: the main window's placement, stored values and
+    // log directory, a grid's column layout and a toolbar's arrangement.
+    static Values programValues()
+    {
+        Values v;
+        auto& form = v[QStringLiteral("TForm1")];
+        form[QStringLiteral("Flags")] = QStringLiteral("0");
+        form[QStringLiteral("ShowCmd")] = QStringLiteral("1");
+        form[QStringLiteral("PixelsPerInch")] = QStringLiteral("96");
+        form[QStringLiteral("MinMaxPos(1024x768)")] = QStringLiteral("-1,-1,-1,-1");
+        form[QStringLiteral("MinMaxPos")] = QStringLiteral("-1,-1,-1,-1");
+        form[QStringLiteral("NormPos(1024x768)")] = QStringLiteral("208,101,1023,690");
+        form[QStringLiteral("NormPos")] = QStringLiteral("208,101,1023,690");
+        form[QStringLiteral("Visible")] = QStringLiteral("0");
+        form[QStringLiteral("DateTimePicker1_Date")] = QStringLiteral("36340");
+        form[QStringLiteral("DateTimePicker4_Time")] = QStringLiteral("36340.9999884259");
+        form[QStringLiteral("CheckBox2_Checked")] = QStringLiteral("True");
+        form[QStringLiteral("SpinEdit1_Value")] = QStringLiteral("1000");
+        form[QStringLiteral("LogDirectory")] =
+            QStringLiteral("\\\\PROXY\\C$\\Program Files\\WinGate\\");
+        auto& columns = v[QStringLiteral("TForm1AdDBGrid1\\Query1\\AdColumns")];
+        columns[QStringLiteral("DESC")] = QStringLiteral(
+            "8,Запрошенный адрес,460,MS Sans Serif,8,0,0,0,0,-2147483643,-2147483640");
+        columns[QStringLiteral("SITE")] =
+            QStringLiteral("0,Сайт \"в кавычках\",100,Arial,10,1,0,0,2,255,0");
+        v[QStringLiteral("TForm1GridSpeedBar")][QStringLiteral("SBBold")] = QStringLiteral("1,4,2");
+        return v;
+    }
+
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The bytes of the program's settings, as the store writes them.
+    QByteArray programFile()
+    {
+        const QString path = m_config.filePath(QStringLiteral("program.ini"));
+        {
+            SettingsFile settings(false, path);
+            for (const auto& [section, values] : programValues()) {
+                for (const auto& [name, value] : values)
+                    settings.writeString(section, name, value);
+            }
+        }
+        return fileBytes(path);
+    }
+
+    // Reads a store made of the given bytes: either it is refused with the
+    // read error, or every value of the program's names is read. Values the
+    // reading gives are texts without replacement characters; with
+    // prefixesOnly, each is a beginning of the value the program wrote.
+    void readMutated(const QByteArray& bytes, bool prefixesOnly, int* refused)
+    {
+        // A file name of its own each time: nothing read before stands in.
+        const QString path = m_config.filePath(QStringLiteral("m%1.ini").arg(++m_mutations));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        std::unique_ptr<SettingsFile> settings;
+        try {
+            settings = std::make_unique<SettingsFile>(false, path);
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Невозможно прочитать ") + path);
+            ++*refused;
+            QFile::remove(path);
+            return;
+        }
+        for (const auto& [section, values] : programValues()) {
+            for (const auto& [name, original] : values) {
+                const std::optional<QString> value = settings->readValue(section, name);
+                if (!value)
+                    continue;
+                QVERIFY2(!value->contains(QChar::ReplacementCharacter), qPrintable(*value));
+                if (prefixesOnly)
+                    QVERIFY2(original.startsWith(*value),
+                             qPrintable(name + QLatin1Char('=') + *value));
+            }
+            for (const auto& [name, value] : settings->readSection(section))
+                QVERIFY2(!value.contains(QChar::ReplacementCharacter), qPrintable(name));
+        }
+        QFile::remove(path);
+    }
+
+    int m_mutations = 0;
 
 private slots:
     void initTestCase()
@@ -147,6 +241,150 @@ private slots:
         settings.eraseSection(grid);
         QVERIFY(settings.readSection(grid).isEmpty());
         QCOMPARE(settings.readSection(columns).size(), 1);
+    }
+
+    // A place that is not a settings file of ours is refused as a whole:
+    // nothing of what a lenient reading would make of it is given out.
+    void unreadableFileFailsWithItsName_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // null: the path is a folder
+        QTest::newRow("group without its bracket")
+            << QByteArray("[TForm1\nSpinEdit1_Value=5\nCheckBox2_Checked=True\n");
+        QTest::newRow("group cut at the end") << QByteArray("[TForm1]\nA=1\n[TForm1AdDBGr");
+        QByteArray binary("[TForm1]\nSpinEdit1_Value=5\n");
+        for (int i = 0; i < 256; ++i)
+            binary.append(char(i * 37 + 11));
+        QTest::newRow("binary bytes") << binary;
+        QTest::newRow("control bytes")
+            << QByteArray("[TForm1]\nSpinEdit1_Value=5\x01\x02\x1b\nCheckBox2_Checked=True\n");
+        QTest::newRow("not UTF-8")
+            << QByteArray("[TForm1]\nLogDirectory=C:\\\xcf\xf0\xee\xea\xf1\xe8\\\n");
+        QTest::newRow("path is a folder") << QByteArray();
+    }
+    void unreadableFileFailsWithItsName()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = m_config.filePath(QStringLiteral("bad.ini"));
+        if (content.isNull()) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        try {
+            SettingsFile settings(false, path);
+            QFAIL(qPrintable(QStringLiteral("read: ") +
+                             settings.readString(QStringLiteral("TForm1"),
+                                                 QStringLiteral("SpinEdit1_Value"), QString())));
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Невозможно прочитать ") + path);
+        }
+    }
+
+    // A file that is valid text and has no group at all is read as it is.
+    void plainTextWithTabsIsRead()
+    {
+        const QString path = m_config.filePath(QStringLiteral("plain.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\t; comment\r\n[TForm1]\r\nLogDirectory = /mnt/прокси/\r\n");
+        f.close();
+        SettingsFile settings(false, path);
+        QCOMPARE(settings.readString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), {}),
+                 QStringLiteral("/mnt/прокси/"));
+    }
+
+    // The program's own file, damaged: cut at every byte, bytes changed at
+    // random, replaced by random bytes, or with huge lines. Reading never
+    // crashes or hangs; it gives values or refuses the file as a whole.
+    void damagedProgramFileGivesValuesOrTheReadError_data()
+    {
+        QTest::addColumn<QString>("damage");
+        for (const char* damage : {"cut", "flipped", "garbage"})
+            QTest::newRow(damage) << QString::fromLatin1(damage);
+    }
+    void damagedProgramFileGivesValuesOrTheReadError()
+    {
+        QFETCH(QString, damage);
+        const QByteArray file = programFile();
+        QVERIFY(file.size() > 500);
+        std::mt19937 random(20260305);
+        auto below = [&](int n) { return int(random() % unsigned(n)); };
+        int refused = 0;
+        int variants = 0;
+        if (damage == QLatin1String("cut")) {
+            // Whatever is left of a line is a beginning of what was written.
+            for (int size = 0; size < file.size(); ++size, ++variants) {
+                readMutated(file.left(size), true, &refused);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("cut at %1").arg(size)));
+            }
+            QVERIFY(refused > 0 && refused < variants);
+        } else if (damage == QLatin1String("flipped")) {
+            for (; variants < 400; ++variants) {
+                QByteArray bytes = file;
+                for (int n = 1 + below(4); n > 0; --n)
+                    bytes[below(int(bytes.size()))] ^= char(1 + below(255));
+                readMutated(bytes, false, &refused);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("variant %1").arg(variants)));
+            }
+            QVERIFY(refused > 0 && refused < variants);
+        } else {
+            // Random bytes are no text: each such file is refused.
+            for (; variants < 200; ++variants) {
+                QByteArray bytes(16 + below(4096), Qt::Uninitialized);
+                for (char& c : bytes)
+                    c = char(below(256));
+                readMutated(bytes, false, &refused);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("variant %1").arg(variants)));
+            }
+            QCOMPARE(refused, variants);
+        }
+    }
+
+    // Lines of megabytes, and a hundred thousand lines, as someone else may
+    // have written them: read in full, next to the program's own values.
+    void hugeLinesAreRead_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        const QString huge(4 << 20, QLatin1Char('x'));
+        QTest::newRow("value") << "TForm1"
+                               << "LogDirectory" << QStringLiteral("/mnt/") + huge;
+        QTest::newRow("name") << "TForm1" << huge << "1";
+        QTest::newRow("section") << huge << "A"
+                                 << "1";
+        QTest::newRow("Cyrillic value") << "Columns"
+                                        << "DESC" << QString(1 << 20, QChar(0x0416));
+    }
+    void hugeLinesAreRead()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        const QString path = m_config.filePath(QStringLiteral("huge.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[TForm1]\nShowCmd=1\n");
+        f.write(QStringLiteral("[%1]\n%2=%3\n").arg(section, name, value).toUtf8());
+        // A line without "=" that runs for megabytes, then many short lines.
+        f.write("[Other]\n");
+        f.write(QByteArray(4 << 20, 'y'));
+        f.write("\n");
+        for (int i = 0; i < 100000; ++i)
+            f.write(QStringLiteral("K%1=%1\n").arg(i).toLatin1());
+        f.close();
+
+        SettingsFile settings(false, path);
+        QCOMPARE(settings.readValue(section, name), std::optional<QString>(value));
+        QCOMPARE(settings.readValue(QStringLiteral("TForm1"), QStringLiteral("ShowCmd")),
+                 std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(settings.readValue(QStringLiteral("Other"), QStringLiteral("K99999")),
+                 std::optional<QString>(QStringLiteral("99999")));
     }
 
     // A file where its folder should be: no one can write there, not even

@@ -860,6 +860,54 @@ private slots:
         for (int i = 0; i < g.Columns()->Count(); ++i)
             QVERIFY(!g.TitleDown(i));
     }
+
+    // Footer lines and search settings made for a grid (to hand over with
+    // SetFooters, say) may outlive it: their changes then repaint nothing.
+    void footerLinesAndSearchSettingsOutliveTheirGrid_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change :
+             {"line caption", "line colour", "line height", "line added", "lines cleared",
+              "search colour", "search height", "search hidden"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+    void footerLinesAndSearchSettingsOutliveTheirGrid()
+    {
+        QFETCH(QString, change);
+        auto* grid = new TAdDBGrid;
+        grid->resize(300, 200);
+        grid->show();
+        QVERIFY(QTest::qWaitForWindowExposed(grid));
+        TAdGridFooters lines(grid);
+        TAdSFooter* line = lines.Add();
+        TIncSearch search(grid);
+        QCOMPARE(lines.Grid(), grid);
+        QCOMPARE(search.Grid(), grid);
+        delete grid;
+        if (change == QLatin1String("line caption"))
+            line->SetCaption(QStringLiteral("Итого"));
+        else if (change == QLatin1String("line colour"))
+            line->SetColor(clRed);
+        else if (change == QLatin1String("line height"))
+            line->SetHeight(30);
+        else if (change == QLatin1String("line added"))
+            lines.Add()->SetCaption(QStringLiteral("Ещё"));
+        else if (change == QLatin1String("lines cleared"))
+            lines.Clear();
+        else if (change == QLatin1String("search colour"))
+            search.SetColor(clRed);
+        else if (change == QLatin1String("search height"))
+            search.SetHeight(25);
+        else
+            search.SetVisible(false);
+        QVERIFY(!lines.Grid() && !search.Grid());
+        if (change != QLatin1String("lines cleared"))
+            QVERIFY(!line->Grid());
+        QCOMPARE(lines.TotalHeight(), change == QLatin1String("lines cleared") ? 0
+                                      : change == QLatin1String("line height") ? 30
+                                      : change == QLatin1String("line added")  ? 38
+                                                                               : 19);
+    }
 };
 
 QTEST_MAIN(TestAdDBGrid)

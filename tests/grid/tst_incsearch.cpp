@@ -5,8 +5,11 @@
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 // A read-only grid over a small table in a window of its own.
 class TestIncSearch : public QObject
@@ -251,6 +254,110 @@ private slots:
         QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
         const int during = highlightPixels();
         QVERIFY2(during > before, "the current row's text is drawn in the highlight colour");
+    }
+
+    // The grid, its search box, its data source and the dataset each go
+    // when their owner decides, in any order; what is left still paints,
+    // takes keys and takes a new data source. After each deletion every
+    // survivor is used, so a pointer left dangling is followed (and the
+    // address sanitizer of the test build stops the test).
+    void partsGoInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QString parts = QStringLiteral("gbst"); // grid, box, source, table
+        std::sort(parts.begin(), parts.end());
+        do {
+            QTest::newRow(qPrintable(parts)) << parts;
+        } while (std::next_permutation(parts.begin(), parts.end()));
+    }
+    void partsGoInAnyOrder()
+    {
+        QFETCH(QString, order);
+        QWidget window;
+        TTable spareTable;
+        spareTable.SetDatabaseName(m_dir.path());
+        spareTable.SetTableName("people.dbf");
+        TDataSource spare;
+        spare.SetDataSet(&spareTable);
+        spareTable.Open();
+        QPointer<TTable> table = new TTable;
+        table->SetDatabaseName(m_dir.path());
+        table->SetTableName("people.dbf");
+        QPointer<TDataSource> source = new TDataSource;
+        source->SetDataSet(table);
+        QPointer<TAdDBGrid> grid = new TAdDBGrid(&window);
+        grid->setGeometry(10, 10, 500, 260);
+        grid->SetReadOnly(true);
+        grid->SetDataSource(source);
+        grid->Footers()->Add();
+        table->Open();
+        QLineEdit elsewhere(&window);
+        elsewhere.setGeometry(10, 275, 100, 20);
+        window.resize(520, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_B);
+        QPointer<TAdIncEdit> box = grid->FIncEdit;
+        QVERIFY(box && box->hasFocus());
+
+        auto useSurvivors = [&] {
+            if (table) {
+                table->Next();
+                table->First();
+            }
+            if (source) {
+                source->SetDataSet(&spareTable);
+                source->SetDataSet(table);
+            }
+            if (box) {
+                box->grab();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A);
+                QTest::keyClick(box, Qt::Key_Backspace);
+                QTest::keyClick(box, Qt::Key_Escape);
+                box->show();
+                box->setFocus();
+                elsewhere.setFocus(); // the search ends as the box loses the focus
+                box->SetDataSource(&spare);
+                box->SetDataSource(source);
+            }
+            if (grid) {
+                // The grid names the source it shows: none once that has gone.
+                QVERIFY(grid->DataSource() == source);
+                grid->grab();
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_F, Qt::ControlModifier);
+                QTest::keyClick(grid, Qt::Key_P);
+                QTest::keyClick(grid, Qt::Key_Down);
+                grid->SetDataSource(&spare);
+                grid->grab();
+                grid->SetDataSource(source);
+                grid->grab();
+                elsewhere.setFocus();
+            }
+        };
+        for (const QChar part : order) {
+            switch (part.toLatin1()) {
+            case 'g':
+                delete grid;
+                break;
+            case 'b':
+                delete box;
+                break;
+            case 's':
+                delete source;
+                break;
+            case 't':
+                delete table;
+                break;
+            }
+            useSurvivors();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(!grid && !box && !source && !table);
     }
 };
 

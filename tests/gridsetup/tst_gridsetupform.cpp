@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 // The formatting toolbar docked above a grid: its controls follow the current
 // column and change one column or all of them, by mouse and by keyboard.
@@ -730,6 +731,81 @@ private slots:
         delete f.grid;
         QVERIFY(!setup);
         QVERIFY(!bar);
+    }
+
+    // The grid, its setup form, the form's toolbar (docked in the grid's
+    // container) and the container each go when their owner decides, in
+    // any order. After each deletion the survivors are used: the grid
+    // paints, enters another column and takes the toolbar's shortcuts and
+    // the "Настройка" command; the form loads from the column and runs its
+    // buttons; the toolbar paints. A pointer left dangling is followed (and
+    // the address sanitizer of the test build stops the test).
+    void partsGoInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QString parts = QStringLiteral("bcfg"); // toolbar, container, form, grid
+        std::sort(parts.begin(), parts.end());
+        do {
+            QTest::newRow(qPrintable(parts)) << parts;
+        } while (std::next_permutation(parts.begin(), parts.end()));
+    }
+    void partsGoInAnyOrder()
+    {
+        QFETCH(QString, order);
+        // "Настройка" attaches a new toolbar once the first has gone.
+        struct HookInstalled
+        {
+            std::function<void(TAdDBGrid*)> previous = TAdDBGrid::SetupHook();
+            HookInstalled() { installGridSetup(); }
+            ~HookInstalled() { TAdDBGrid::SetupHook() = previous; }
+        } hook;
+        Fixture f = attached();
+        QVERIFY(f.setup);
+        QPointer<TForm1> container = f.form.get();
+        QPointer<TAdDBGrid> grid = f.grid;
+        QPointer<TAdGridSetupForm> setup = f.setup;
+        QPointer<TSpeedBar> bar = f.setup->GridSpeedBar;
+        QTRY_VERIFY(bar->isVisible());
+
+        auto useSurvivors = [&] {
+            if (grid) {
+                grid->grab();
+                grid->setFocus();
+                QTest::keyClick(grid, Qt::Key_Right);
+                QTest::keyClick(grid, Qt::Key_B, Qt::ControlModifier);
+                QTest::keyClick(grid, Qt::Key_Left);
+                grid->MenuSetupClick(); // shows the toolbar, or attaches a new one
+            }
+            if (setup) {
+                setup->UpdateFromColumn();
+                setup->SBBoldClick();
+                setup->SetAlignment(taCenter);
+                setup->MaxFontSize(8);
+                setup->PHideClick();
+            }
+            if (bar) {
+                bar->show();
+                bar->grab();
+            }
+        };
+        for (const QChar part : order) {
+            switch (part.toLatin1()) {
+            case 'b':
+                delete bar;
+                break;
+            case 'c':
+                f.form.reset();
+                break;
+            case 'f':
+                delete setup;
+                break;
+            case 'g':
+                delete grid;
+                break;
+            }
+            useSurvivors();
+        }
+        QVERIFY(!container && !grid && !setup && !bar);
     }
 };
 
