@@ -155,15 +155,20 @@ void TestParadoxForeign::damagedFilesAreRefused()
     QFETCH(int, offset);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, problem);
-    QTemporaryDir dir;
-    ensureStaffTables(dir.path());
-    const QString path = dir.filePath(QStringLiteral("users.db"));
-    {
+    // The table is written once for all rows: every write replaces the file
+    // and syncs it to the disk, which ninety appends per row would pay for.
+    static const QByteArray table = [] {
+        QTemporaryDir dir;
+        ensureStaffTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("users.db"));
         auto users = ParadoxFile::open(path, false);
         for (int i = 0; i < 90; ++i)
             users->appendRecord({QVariant(), QStringLiteral("Сотрудник %1").arg(i)});
-    }
-    QByteArray file = fileBytes(path);
+        return fileBytes(path);
+    }();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    QByteArray file = table;
     const int headerSize = u16(file, 2);
     const int blockSize = uchar(file.at(5)) * 1024;
     QCOMPARE(u16(file, 0x0C), 3);
