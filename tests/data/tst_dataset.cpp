@@ -1,10 +1,13 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
+#include "data/FileReplacement.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
+#include "data/paradox/StaffTables.h"
 #include "support/FormatSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,12 +39,23 @@ struct Row
 };
 
 const Row kRows[] = {
-    {"apple", 5, 1.25, QDate(2024, 1, 10)},   {"Banana", 12, 0.5, QDate(2024, 1, 11)},
-    {"cherry", 0, 7.0, QDate(2024, 2, 1)},    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
-    {"  ", 3, 0.0, QDate()},                  {"Береза", 1, 100.0, QDate(2024, 3, 5)},
+    {"apple", 5, 1.25, QDate(2024, 1, 10)},
+    {"Banana", 12, 0.5, QDate(2024, 1, 11)},
+    {"cherry", 0, 7.0, QDate(2024, 2, 1)},
+    {"apricot", 7, 2.75, QDate(2024, 2, 1)},
+    {"  ", 3, 0.0, QDate()},
+    {"Береза", 1, 100.0, QDate(2024, 3, 5)},
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileReplacement::Step)
 
 class TestDataSet : public QObject
 {
@@ -53,10 +67,9 @@ private:
     QString makeTable(const QString& name = QStringLiteral("goods.dbf"))
     {
         const QString path = m_dir.filePath(name);
-        auto t = DbfFile::create(path, {{"NAME", 'C', 20, 0},
-                                        {"QTY", 'N', 6, 0},
-                                        {"PRICE", 'N', 10, 2},
-                                        {"DAY", 'D', 8, 0}});
+        auto t = DbfFile::create(
+            path,
+            {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"PRICE", 'N', 10, 2}, {"DAY", 'D', 8, 0}});
         for (const Row& r : kRows)
             t->appendRecord({QString::fromUtf8(r.name), r.qty, r.price,
                              r.day.isValid() ? QVariant(r.day) : QVariant()});
@@ -155,9 +168,9 @@ private slots:
         QTest::newRow("blank name") << "NAME=''" << QStringList{""};
         QTest::newRow("number") << "QTY>4" << QStringList{"apple", "Banana", "apricot"};
         QTest::newRow("and") << "QTY>4 and PRICE<2" << QStringList{"apple", "Banana"};
-        QTest::newRow("or with blanks") << " NAME = 'apple'  or  NAME <> 'x' "
-                                        << QStringList{"apple", "Banana", "cherry", "apricot", "",
-                                                       "Береза"};
+        QTest::newRow("or with blanks")
+            << " NAME = 'apple'  or  NAME <> 'x' "
+            << QStringList{"apple", "Banana", "cherry", "apricot", "", "Береза"};
         QTest::newRow("date") << "DAY='01.02.2024'" << QStringList{"cherry", "apricot"};
         QTest::newRow("case-sensitive") << "NAME='APPLE'" << QStringList{};
         QTest::newRow("prefix") << "NAME='ap*'" << QStringList{"apple", "apricot"};
@@ -215,18 +228,18 @@ private slots:
         QTest::addColumn<QString>("found"); // empty: not found, cursor stays
         QTest::newRow("exact") << "NAME" << QVariant("cherry") << 0 << "cherry";
         QTest::newRow("case differs") << "NAME" << QVariant("CHERRY") << 0 << "";
-        QTest::newRow("case-insensitive") << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive)
-                                          << "cherry";
+        QTest::newRow("case-insensitive")
+            << "NAME" << QVariant("CHERRY") << int(loCaseInsensitive) << "cherry";
         QTest::newRow("partial") << "NAME" << QVariant("apr") << int(loPartialKey) << "apricot";
-        QTest::newRow("partial, first in order") << "NAME" << QVariant("a") << int(loPartialKey)
-                                                 << "apple";
-        QTest::newRow("partial, any case") << "NAME" << QVariant("BA")
-                                           << int(loPartialKey | loCaseInsensitive) << "Banana";
+        QTest::newRow("partial, first in order")
+            << "NAME" << QVariant("a") << int(loPartialKey) << "apple";
+        QTest::newRow("partial, any case")
+            << "NAME" << QVariant("BA") << int(loPartialKey | loCaseInsensitive) << "Banana";
         QTest::newRow("number from text") << "QTY" << QVariant("7") << 0 << "apricot";
         QTest::newRow("float") << "PRICE" << QVariant(0.5) << 0 << "Banana";
         QTest::newRow("date from text") << "DAY" << QVariant("05.03.2024") << 0 << "Береза";
-        QTest::newRow("two fields") << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7})
-                                    << 0 << "apricot";
+        QTest::newRow("two fields")
+            << "DAY;QTY" << QVariant(QVariantList{QDate(2024, 2, 1), 7}) << 0 << "apricot";
         QTest::newRow("no match") << "QTY" << QVariant(99) << 0 << "";
     }
     void locate()
@@ -239,7 +252,8 @@ private slots:
         t->MoveBy(1); // start on Banana
         const bool ok = t->Locate(fields, values, options);
         QCOMPARE(ok, !found.isEmpty());
-        QCOMPARE(t->FieldByName("NAME")->AsString(), found.isEmpty() ? QStringLiteral("Banana") : found);
+        QCOMPARE(t->FieldByName("NAME")->AsString(),
+                 found.isEmpty() ? QStringLiteral("Banana") : found);
     }
 
     void locateWithUnconvertibleValueThrows()
@@ -332,6 +346,94 @@ private slots:
         QCOMPARE(file->value(0, 1).toInt(), 5);
     }
 
+    void failedStaffTableWriteKeepsTheRecords_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<FileReplacement::Step>("step");
+        const std::pair<const char*, FileReplacement::Step> steps[] = {
+            {"create", FileReplacement::Step::Create},
+            {"copy", FileReplacement::Step::Copy},
+            {"write", FileReplacement::Step::Write},
+            {"commit", FileReplacement::Step::Commit}};
+        for (const char* operation : {"edit", "insert", "delete"}) {
+            for (const auto& [name, step] : steps)
+                QTest::addRow("%s, %s", operation, name) << QString::fromLatin1(operation) << step;
+        }
+    }
+    void failedStaffTableWriteKeepsTheRecords()
+    {
+        // A write of the staff table fails at a step of replacing the file:
+        // the error comes out of the dataset, the file keeps every byte, and
+        // the dataset, once its edit is cancelled, shows the records it had.
+        QFETCH(QString, operation);
+        QFETCH(FileReplacement::Step, step);
+        QTemporaryDir dir;
+        ensureStaffTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("users.db"));
+        const QStringList staff = {QStringLiteral("Иванов Иван"), QStringLiteral("Петров Пётр"),
+                                   QStringLiteral("Сидоров Сидор")};
+        {
+            auto users = openTableFile(path, false);
+            for (const QString& name : staff)
+                users->appendRecord({QVariant(), name});
+        }
+        const QByteArray before = fileBytes(path);
+        TTable t;
+        t.setObjectName(QStringLiteral("Table2"));
+        t.SetDatabaseName(dir.path());
+        t.SetTableName(QStringLiteral("users.db"));
+        t.SetIndexFieldNames(QStringLiteral("Code"));
+        t.Open();
+        t.MoveBy(1);
+
+        const auto change = [&] {
+            if (operation == QLatin1String("delete")) {
+                t.Delete();
+                return;
+            }
+            if (operation == QLatin1String("edit"))
+                t.Edit();
+            else
+                t.Insert();
+            t.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кузнецов Олег"));
+            t.Post();
+        };
+        const TDataSetState state = operation == QLatin1String("edit")     ? dsEdit
+                                    : operation == QLatin1String("insert") ? dsInsert
+                                                                           : dsBrowse;
+        {
+            ScopedFileFault fault([&](FileReplacement::Step s) {
+                return s == step ? QStringLiteral("нет места на диске") : QString();
+            });
+            try {
+                change();
+                QFAIL("the failed write raised no error");
+            } catch (const EDatabaseError& e) {
+                QVERIFY2(e.message().startsWith(path), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("нет места на диске")),
+                         qPrintable(e.message()));
+            }
+        }
+        QVERIFY(fileBytes(path) == before);
+        QCOMPARE(t.State(), state);
+        t.Cancel();
+        QCOMPARE(t.RecordCount(), 3);
+        QCOMPARE(t.FieldByName(QStringLiteral("Name"))->AsString(), staff[1]);
+        QCOMPARE(names(t), staff);
+        t.Refresh();
+        QCOMPARE(names(t), staff);
+
+        // Without the fault the same change goes through.
+        t.First();
+        t.MoveBy(1);
+        change();
+        QVERIFY(fileBytes(path) != before);
+        QVERIFY(names(t) != staff);
+        QCOMPARE(t.RecordCount(), operation == QLatin1String("insert")   ? 4
+                                  : operation == QLatin1String("delete") ? 2
+                                                                         : 3);
+    }
+
     void readOnlyTableRefusesEdits()
     {
         makeTable();
@@ -376,8 +478,7 @@ private slots:
                                                  ds->FieldByName("PRICE")->AsFloat());
         };
         t.Open();
-        QCOMPARE(t.FieldNames(),
-                 QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
+        QCOMPARE(t.FieldNames(), QStringList({"NAME", "QTY", "PRICE", "DAY", "TOTAL", "QtyName"}));
         QCOMPARE(total->AsFloat(), 6.25);
         QCOMPARE(label->AsString(), QStringLiteral("five"));
         QCOMPARE(t.State(), dsBrowse);
@@ -420,8 +521,8 @@ private slots:
         t->Edit();
         t->FieldByName("QTY")->SetAsInteger(3);
         t->Post();
-        QCOMPARE(link.events, QStringList({"scrolled 1", "editing", "record QTY", "editing",
-                                            "record -"}));
+        QCOMPARE(link.events,
+                 QStringList({"scrolled 1", "editing", "record QTY", "editing", "record -"}));
         link.events.clear();
         t->DisableControls();
         t->DisableControls();
