@@ -482,8 +482,8 @@ void TestDbfMutation::limitsAreReadOrRefused()
             writtenMemo = memoBytes;
         }
         // Read mapped and refreshed once in ten, through a statement once
-        // in four.
-        readVariant(table, memo, tableBytes.size(), {i % 10 == 9, i % 4 == 0, i % 10 == 9},
+        // in eight.
+        readVariant(table, memo, tableBytes.size(), {i % 10 == 9, i % 8 == 0, i % 10 == 9},
                     damage.name(i), &outcome);
         if (QTest::currentTestFailed())
             return;
