@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +91,7 @@ private slots:
     void failedWritesLeaveTheTable_data();
     void failedWritesLeaveTheTable();
     void failedCreateKeepsTheOldTable();
+    void writesKeepTheFilesPermissionsAndLinks();
 };
 
 void TestParadoxFile::staffTablesAreCreatedOnce()
@@ -828,6 +830,33 @@ void TestParadoxFile::failedCreateKeepsTheOldTable()
     }
     QCOMPARE(ParadoxFile::create(path, StaffTables::usersLayout())->recordCount(), 0);
     QCOMPARE(ParadoxFile::open(path, true)->recordCount(), 0);
+}
+
+void TestParadoxFile::writesKeepTheFilesPermissionsAndLinks()
+{
+    // A write puts a new file in the table's place: it has the old one's
+    // permissions, and a table reached through a symbolic link stays
+    // linked, its target written.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    ensureStaffTables(dir.filePath(QStringLiteral("data")));
+    const QString target = dir.filePath(QStringLiteral("data/users.db"));
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                           QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, permissions));
+    const QString link = dir.filePath(QStringLiteral("users.db"));
+    if (!QFile::link(target, link))
+        QSKIP("no symbolic links here");
+
+    auto users = ParadoxFile::open(link, false);
+    users->appendRecord({QVariant(), QStringLiteral("Иванов")});
+    users->writeRecord(0, {{1, QStringLiteral("Петров")}});
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(QFile::permissions(target), permissions);
+    QCOMPARE(staffNames(*ParadoxFile::open(target, true)), QStringList{"Петров"});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"ip.db", "users.db"}));
 }
 
 QTEST_GUILESS_MAIN(TestParadoxFile)
