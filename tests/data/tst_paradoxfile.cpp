@@ -791,7 +791,9 @@ void TestParadoxFile::failedWritesLeaveTheTable()
             message = errorOf([&] { run(op, *users); });
         }
         QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(context));
-        QVERIFY2(message.contains(reason), qPrintable(context + QStringLiteral(": ") + message));
+        QVERIFY2(message.contains(reason) &&
+                     message.contains(QStringLiteral("таблица не изменена")),
+                 qPrintable(context + QStringLiteral(": ") + message));
         QVERIFY2(fileBytes(path) == before, qPrintable(context));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
         QCOMPARE(staffNames(*users), names);

@@ -58,7 +58,7 @@ void ParadoxFile::writeBytes(qint64 offset, const QByteArray& bytes)
 {
     QString error;
     if (!m_replacement->write(offset, bytes, &error))
-        fail(error);
+        fail(QStringLiteral("%1; таблица не изменена").arg(error));
 }
 
 void ParadoxFile::writeHeaderCounts(qint64 autoInc)
@@ -280,7 +280,7 @@ void ParadoxFile::rewriteData(const std::vector<QByteArray>& records, qint64 aut
     writeBytes(Paradox::Offset::kFirstFreeBlock, littleEndian(2, 0));
     QString error;
     if (!m_replacement->resize(m_header.blockOffset(int(blockCount) + 1), &error))
-        fail(error);
+        fail(QStringLiteral("%1; таблица не изменена").arg(error));
 }
 
 std::unique_ptr<ParadoxFile> ParadoxFile::create(const QString& path,
