@@ -12,6 +12,7 @@
 #include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
 #include "data/FileAccess.h"
+#include "data/FileReplacement.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
@@ -876,6 +877,77 @@ private slots:
         }
         QCOMPARE(m_reports->texts,
                  QStringList{QStringLiteral("Невозможно записать на ") + iniPath()});
+    }
+
+    void failedStaffWritesAreReportedAndLoseNothing()
+    {
+        // The disk fills up: a new staff member, a renamed one and a deleted
+        // one all fail to reach users.db. Each failure is reported once, the
+        // file keeps every byte, and the grid's table keeps its records.
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        ensureStaffTables(m_dir->path());
+        {
+            auto users = openTableFile("users.db", false);
+            users->appendRecord({QVariant(), QStringLiteral("Петров Пётр")});
+            users->appendRecord({QVariant(), QStringLiteral("Сидоров Сидор")});
+        }
+        const QStringList staff = {"1|Петров Пётр", "2|Сидоров Сидор"};
+        QFile file(m_dir->filePath("users.db"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        const auto unchanged = [&] {
+            QFile f(m_dir->filePath("users.db"));
+            return f.open(QIODevice::ReadOnly) && f.readAll() == before;
+        };
+
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(2);
+        showActive(form);
+        form.DBNavigator1->setConfirmation([](QWidget*, const QString&) { return true; });
+        ScopedFileFault full([](FileReplacement::Step step) {
+            return step == FileReplacement::Step::Write ? QStringLiteral("нет места на диске")
+                                                        : QString();
+        });
+        const auto reportedOnce = [&] {
+            QCOMPARE(m_reports->texts.size(), 1);
+            QVERIFY2(m_reports->texts[0].contains("users.db") &&
+                         m_reports->texts[0].contains(QStringLiteral("нет места на диске")),
+                     qPrintable(m_reports->texts[0]));
+            m_reports->texts.clear();
+        };
+
+        // Insert: the post fails, the record stays in insert until cancelled.
+        QTest::mouseClick(form.DBNavigator1->button(nbInsert), Qt::LeftButton);
+        form.DBGrid1->setFocus();
+        typeAtFocus(QStringLiteral("Иванов Иван"));
+        QTest::mouseClick(form.DBNavigator1->button(nbPost), Qt::LeftButton);
+        reportedOnce();
+        QCOMPARE(form.Table2->State(), dsInsert);
+        QVERIFY(unchanged());
+        QTest::mouseClick(form.DBNavigator1->button(nbCancel), Qt::LeftButton);
+        QCOMPARE(form.Table2->State(), dsBrowse);
+        QCOMPARE(form.Table2->RecordCount(), 2);
+
+        // Edit in place: the old name comes back on cancel.
+        form.Table2->First();
+        form.DBGrid1->setFocus();
+        typeAtFocus(QStringLiteral("Кузнецов"));
+        QCOMPARE(form.Table2->State(), dsEdit);
+        QTest::mouseClick(form.DBNavigator1->button(nbPost), Qt::LeftButton);
+        reportedOnce();
+        QVERIFY(unchanged());
+        QTest::mouseClick(form.DBNavigator1->button(nbCancel), Qt::LeftButton);
+        QCOMPARE(form.Table2->FieldByName("Name")->AsString(), QStringLiteral("Петров Пётр"));
+
+        // Delete: the record stays.
+        QTest::mouseClick(form.DBNavigator1->button(nbDelete), Qt::LeftButton);
+        reportedOnce();
+        QVERIFY(unchanged());
+        QCOMPARE(form.Table2->RecordCount(), 2);
+        QCOMPARE(form.Table2->FieldByName("Name")->AsString(), QStringLiteral("Петров Пётр"));
+        QCOMPARE(fileRows("users.db"), staff);
     }
 
     void maximisedWindowOpensMaximisedOnTheNextStart()

@@ -16,10 +16,13 @@ inline QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A new file each time: ext4 flushes a file that is cut to nothing and
+// written again to the disk at once, which thousands of variants wait for.
 inline bool writeAll(const QString& path, const QByteArray& bytes)
 {
+    QFile::remove(path);
     QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    return f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(bytes) == bytes.size();
 }
 
 // FNV-1a: a seed per table that does not depend on the order of the tables.

@@ -1,10 +1,13 @@
 #include "data/DataSet.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
+#include "data/FileReplacement.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
+#include "data/paradox/StaffTables.h"
 #include "support/FormatSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <map>
@@ -61,7 +64,15 @@ const Row kRows[] = {
     {"Береза", 1, 100.0, QDate(2024, 3, 5)},
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileReplacement::Step)
 
 class TestDataSet : public QObject
 {
@@ -429,6 +440,94 @@ private slots:
         auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
         QCOMPARE(file->value(0, 0).toString(), QStringLiteral("apple"));
         QCOMPARE(file->value(0, 1).toInt(), 5);
+    }
+
+    void failedStaffTableWriteKeepsTheRecords_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<FileReplacement::Step>("step");
+        const std::pair<const char*, FileReplacement::Step> steps[] = {
+            {"create", FileReplacement::Step::Create},
+            {"copy", FileReplacement::Step::Copy},
+            {"write", FileReplacement::Step::Write},
+            {"commit", FileReplacement::Step::Commit}};
+        for (const char* operation : {"edit", "insert", "delete"}) {
+            for (const auto& [name, step] : steps)
+                QTest::addRow("%s, %s", operation, name) << QString::fromLatin1(operation) << step;
+        }
+    }
+    void failedStaffTableWriteKeepsTheRecords()
+    {
+        // A write of the staff table fails at a step of replacing the file:
+        // the error comes out of the dataset, the file keeps every byte, and
+        // the dataset, once its edit is cancelled, shows the records it had.
+        QFETCH(QString, operation);
+        QFETCH(FileReplacement::Step, step);
+        QTemporaryDir dir;
+        ensureStaffTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("users.db"));
+        const QStringList staff = {QStringLiteral("Иванов Иван"), QStringLiteral("Петров Пётр"),
+                                   QStringLiteral("Сидоров Сидор")};
+        {
+            auto users = openTableFile(path, false);
+            for (const QString& name : staff)
+                users->appendRecord({QVariant(), name});
+        }
+        const QByteArray before = fileBytes(path);
+        TTable t;
+        t.setObjectName(QStringLiteral("Table2"));
+        t.SetDatabaseName(dir.path());
+        t.SetTableName(QStringLiteral("users.db"));
+        t.SetIndexFieldNames(QStringLiteral("Code"));
+        t.Open();
+        t.MoveBy(1);
+
+        const auto change = [&] {
+            if (operation == QLatin1String("delete")) {
+                t.Delete();
+                return;
+            }
+            if (operation == QLatin1String("edit"))
+                t.Edit();
+            else
+                t.Insert();
+            t.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("Кузнецов Олег"));
+            t.Post();
+        };
+        const TDataSetState state = operation == QLatin1String("edit")     ? dsEdit
+                                    : operation == QLatin1String("insert") ? dsInsert
+                                                                           : dsBrowse;
+        {
+            ScopedFileFault fault([&](FileReplacement::Step s) {
+                return s == step ? QStringLiteral("нет места на диске") : QString();
+            });
+            try {
+                change();
+                QFAIL("the failed write raised no error");
+            } catch (const EDatabaseError& e) {
+                QVERIFY2(e.message().startsWith(path), qPrintable(e.message()));
+                QVERIFY2(e.message().contains(QStringLiteral("нет места на диске")),
+                         qPrintable(e.message()));
+            }
+        }
+        QVERIFY(fileBytes(path) == before);
+        QCOMPARE(t.State(), state);
+        t.Cancel();
+        QCOMPARE(t.RecordCount(), 3);
+        QCOMPARE(t.FieldByName(QStringLiteral("Name"))->AsString(), staff[1]);
+        QCOMPARE(names(t), staff);
+        t.Refresh();
+        QCOMPARE(names(t), staff);
+
+        // Without the fault the same change goes through.
+        t.First();
+        t.MoveBy(1);
+        change();
+        QVERIFY(fileBytes(path) != before);
+        QVERIFY(names(t) != staff);
+        QCOMPARE(t.RecordCount(), operation == QLatin1String("insert")   ? 4
+                                  : operation == QLatin1String("delete") ? 2
+                                                                         : 3);
     }
 
     void readOnlyTableRefusesEdits()

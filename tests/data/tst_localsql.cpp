@@ -5,6 +5,7 @@
 #include "support/FormatSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -431,6 +432,40 @@ private slots:
         }
         QVERIFY(!expected.empty());
         QCOMPARE(result.rows, expected);
+    }
+
+    void numbersTheFieldCannotHoldAreNull()
+    {
+        // An integer field (N, width 4, no decimals) holding numbers no
+        // writer writes there: a statement sees what value() gives, which
+        // is null for a number the field's type cannot hold.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("n.dbf");
+        const QByteArray texts[] = {"  42", "9e99", "1e10", "-1e5", "-7  "};
+        {
+            auto t = DbfFile::create(path, {{"QTY", 'N', 4, 0}});
+            for (int i = 0; i < 5; ++i)
+                t->appendRecord({i});
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int headerLength = uchar(bytes[8]) | (uchar(bytes[9]) << 8);
+        for (int i = 0; i < 5; ++i)
+            bytes.replace(headerLength + i * 5 + 1, 4, texts[i]);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const auto table = DbfFile::open(path, true);
+        const QVariantList values = {table->value(0, 0), table->value(1, 0), table->value(2, 0),
+                                     table->value(3, 0), table->value(4, 0)};
+        QCOMPARE(values, QVariantList({42, QVariant(), QVariant(), QVariant(), -7}));
+        QCOMPARE(run(dir.path(), "select count(*) from n.dbf where QTY is null")
+                     .table->value(0, 0)
+                     .toInt(),
+                 3);
+        QCOMPARE(run(dir.path(), "select sum(QTY) from n.dbf").table->value(0, 0).toInt(), 35);
     }
 
     void datesFollowTheRegionalFormat()

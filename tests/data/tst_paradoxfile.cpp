@@ -2,16 +2,18 @@
 // values of every type it writes (read back by us and by pxlib), the
 // auto-increment counter, in-place updates, appends and deletes against a
 // model, read-only opens, refused layouts, special files where a table is
-// expected.
+// expected, writes that fail part way.
 #include "ParadoxTestSupport.h"
 #include "SpecialFiles.h"
 #include "data/DatabaseError.h"
+#include "data/FileReplacement.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/StaffTables.h"
 #include "support/CodePage.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,7 +37,34 @@ std::vector<int> codes(const TableFile& table)
     return out;
 }
 
+// The Name field of every record of a staff table.
+QStringList staffNames(const TableFile& table)
+{
+    QStringList out;
+    for (int r = 0; r < table.recordCount(); ++r)
+        out << table.value(r, 1).toString();
+    return out;
+}
+
+// Steps of a replacement as the tests name them.
+const char* stepName(FileReplacement::Step step)
+{
+    switch (step) {
+    case FileReplacement::Step::Create:
+        return "create";
+    case FileReplacement::Step::Copy:
+        return "copy";
+    case FileReplacement::Step::Write:
+        return "write";
+    case FileReplacement::Step::Commit:
+        return "commit";
+    }
+    return "?";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileReplacement::Step)
 
 class TestParadoxFile : public QObject
 {
@@ -63,6 +92,10 @@ private slots:
     void createRefuses();
     void specialFilesAreRefused_data();
     void specialFilesAreRefused();
+    void failedWritesLeaveTheTable_data();
+    void failedWritesLeaveTheTable();
+    void failedCreateKeepsTheOldTable();
+    void writesKeepTheFilesPermissionsAndLinks();
 };
 
 void TestParadoxFile::staffTablesAreCreatedOnce()
@@ -685,6 +718,189 @@ void TestParadoxFile::specialFilesAreRefused()
     QVERIFY2(outcome.message.contains(QStringLiteral("не обычный файл")),
              qPrintable(outcome.message));
 #endif
+}
+
+namespace {
+
+enum Operation { Update, UpdateCounter, Append, AppendNewBlock, Delete, DeleteLastBlock };
+
+// Records of the staff table before the operation: the appends into a new
+// block and the delete that frees the last block need a full first block.
+int recordsFor(Operation operation, int perBlock)
+{
+    switch (operation) {
+    case AppendNewBlock:
+        return perBlock;
+    case DeleteLastBlock:
+        return perBlock + 1;
+    default:
+        return 3;
+    }
+}
+
+void run(Operation operation, TableFile& table)
+{
+    switch (operation) {
+    case Update:
+        table.writeRecord(1, {{1, QStringLiteral("Изменён")}});
+        break;
+    case UpdateCounter: // the record and the header's counter
+        table.writeRecord(1, {{0, 500}, {1, QStringLiteral("Изменён")}});
+        break;
+    case Append:
+    case AppendNewBlock:
+        table.appendRecord({QVariant(), QStringLiteral("Новый")});
+        break;
+    case Delete:
+    case DeleteLastBlock:
+        table.deleteRecord(0);
+        break;
+    }
+}
+
+} // namespace
+
+void TestParadoxFile::failedWritesLeaveTheTable_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<FileReplacement::Step>("step");
+    const std::pair<const char*, Operation> operations[] = {
+        {"update", Update}, {"update with counter", UpdateCounter},
+        {"append", Append}, {"append in a new block", AppendNewBlock},
+        {"delete", Delete}, {"delete freeing a block", DeleteLastBlock}};
+    for (const auto& [name, operation] : operations) {
+        for (FileReplacement::Step step :
+             {FileReplacement::Step::Create, FileReplacement::Step::Copy,
+              FileReplacement::Step::Write, FileReplacement::Step::Commit})
+            QTest::addRow("%s, %s", name, stepName(step)) << int(operation) << step;
+    }
+}
+
+void TestParadoxFile::failedWritesLeaveTheTable()
+{
+    // The write fails at the step (a write step: at each of the operation's
+    // writes in turn, as a full disk would). The file keeps every byte, the
+    // error names the file and the reason, no temporary file is left, the
+    // open table reads what it read before, and the same operation then
+    // succeeds through it.
+    QFETCH(int, operation);
+    QFETCH(FileReplacement::Step, step);
+    const auto op = Operation(operation);
+    const QString reason = QStringLiteral("нет места на диске");
+
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    const QByteArray empty = fileBytes(path);
+    const int perBlock = (uchar(empty.at(5)) * 1024 - 6) / u16(empty, 0);
+    QStringList names;
+    {
+        auto users = ParadoxFile::open(path, false);
+        for (int i = 0; i < recordsFor(op, perBlock); ++i) {
+            names << QStringLiteral("Сотрудник %1").arg(i);
+            users->appendRecord({QVariant(), names.back()});
+        }
+    }
+    const QByteArray before = fileBytes(path);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    // How many writes the operation makes: on a copy, without faults.
+    int writes = 0;
+    {
+        QTemporaryDir scratch;
+        const QString copy = scratch.filePath(QStringLiteral("users.db"));
+        QVERIFY(QFile::copy(path, copy));
+        auto users = ParadoxFile::open(copy, false);
+        ScopedFileFault count([&](FileReplacement::Step s) {
+            writes += s == FileReplacement::Step::Write;
+            return QString();
+        });
+        run(op, *users);
+    }
+    QVERIFY(writes > 0);
+
+    const int attempts = step == FileReplacement::Step::Write ? writes : 1;
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const QString context = QStringLiteral("%1 %2").arg(stepName(step)).arg(attempt);
+        auto users = ParadoxFile::open(path, false);
+        QCOMPARE(staffNames(*users), names); // read before the write, cached
+        int seen = 0;
+        QString message;
+        {
+            ScopedFileFault fault([&](FileReplacement::Step s) {
+                return s == step && ++seen == attempt ? reason : QString();
+            });
+            message = errorOf([&] { run(op, *users); });
+        }
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(context));
+        QVERIFY2(message.contains(reason) &&
+                     message.contains(QStringLiteral("таблица не изменена")),
+                 qPrintable(context + QStringLiteral(": ") + message));
+        QVERIFY2(fileBytes(path) == before, qPrintable(context));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+        QCOMPARE(staffNames(*users), names);
+        QCOMPARE(staffNames(*ParadoxFile::open(path, true)), names);
+
+        // Nothing of the failed write lingers: the operation goes through now.
+        run(op, *users);
+        const QStringList after = staffNames(*ParadoxFile::open(path, true));
+        QCOMPARE(staffNames(*users), after);
+        QVERIFY(after != names);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+        users.reset();
+        writeFileBytes(path, before);
+    }
+}
+
+void TestParadoxFile::failedCreateKeepsTheOldTable()
+{
+    // Creating a table over an existing one replaces it only when the new
+    // one is wholly written.
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    ParadoxFile::open(path, false)->appendRecord({QVariant(), QStringLiteral("Иванов")});
+    const QByteArray before = fileBytes(path);
+    for (FileReplacement::Step step : {FileReplacement::Step::Create, FileReplacement::Step::Copy,
+                                       FileReplacement::Step::Commit}) {
+        ScopedFileFault fault([&](FileReplacement::Step s) {
+            return s == step ? QStringLiteral("нет места на диске") : QString();
+        });
+        const QString message =
+            errorOf([&] { ParadoxFile::create(path, StaffTables::usersLayout()); });
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")), stepName(step));
+        QVERIFY2(message.contains(QStringLiteral("нет места на диске")), qPrintable(message));
+        QVERIFY2(fileBytes(path) == before, stepName(step));
+    }
+    QCOMPARE(ParadoxFile::create(path, StaffTables::usersLayout())->recordCount(), 0);
+    QCOMPARE(ParadoxFile::open(path, true)->recordCount(), 0);
+}
+
+void TestParadoxFile::writesKeepTheFilesPermissionsAndLinks()
+{
+    // A write puts a new file in the table's place: it has the old one's
+    // permissions, and a table reached through a symbolic link stays
+    // linked, its target written.
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    ensureStaffTables(dir.filePath(QStringLiteral("data")));
+    const QString target = dir.filePath(QStringLiteral("data/users.db"));
+    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                           QFile::WriteUser | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(target, permissions));
+    const QString link = dir.filePath(QStringLiteral("users.db"));
+    if (!QFile::link(target, link))
+        QSKIP("no symbolic links here");
+
+    auto users = ParadoxFile::open(link, false);
+    users->appendRecord({QVariant(), QStringLiteral("Иванов")});
+    users->writeRecord(0, {{1, QStringLiteral("Петров")}});
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    QCOMPARE(QFile::permissions(target), permissions);
+    QCOMPARE(staffNames(*ParadoxFile::open(target, true)), QStringList{"Петров"});
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"ip.db", "users.db"}));
 }
 
 QTEST_GUILESS_MAIN(TestParadoxFile)

@@ -25,6 +25,7 @@ private slots:
     void secondaryIndexesBlockWrites();
     void damagedFilesAreRefused_data();
     void damagedFilesAreRefused();
+    void olderTableWithTheLaterNoKeyMarkIsEncrypted();
 };
 
 void TestParadoxForeign::keyedTableTakesUpdatesOfOtherFields()
@@ -155,15 +156,20 @@ void TestParadoxForeign::damagedFilesAreRefused()
     QFETCH(int, offset);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, problem);
-    QTemporaryDir dir;
-    ensureStaffTables(dir.path());
-    const QString path = dir.filePath(QStringLiteral("users.db"));
-    {
+    // The table is written once for all rows: every write replaces the file
+    // and syncs it to the disk, which ninety appends per row would pay for.
+    static const QByteArray table = [] {
+        QTemporaryDir dir;
+        ensureStaffTables(dir.path());
+        const QString path = dir.filePath(QStringLiteral("users.db"));
         auto users = ParadoxFile::open(path, false);
         for (int i = 0; i < 90; ++i)
             users->appendRecord({QVariant(), QStringLiteral("Сотрудник %1").arg(i)});
-    }
-    QByteArray file = fileBytes(path);
+        return fileBytes(path);
+    }();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("users.db"));
+    QByteArray file = table;
     const int headerSize = u16(file, 2);
     const int blockSize = uchar(file.at(5)) * 1024;
     QCOMPARE(u16(file, 0x0C), 3);
@@ -178,6 +184,25 @@ void TestParadoxForeign::damagedFilesAreRefused()
         const QString message = errorOf([&] { ParadoxFile::open(path, readOnly); });
         QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
         QVERIFY2(message.contains(problem), qPrintable(message));
+    }
+}
+
+void TestParadoxForeign::olderTableWithTheLaterNoKeyMarkIsEncrypted()
+{
+    // Paradox 4 and later write 0xFF00FF00 in the 3.x key field and keep
+    // their key in the data header, which a 3.x table does not have: there
+    // the value is a key, and the table is encrypted (pxlib, decrypting the
+    // blocks with it, walked them without end).
+    QTemporaryDir dir;
+    const QString path = copyOf(dir, QStringLiteral("paradoxdriver/FILMS.DB"));
+    QByteArray bytes = fileBytes(path);
+    QCOMPARE(int(bytes.at(0x39)), 3);
+    bytes.replace(0x25, 4, le(4, 0xFF00FF00));
+    writeFileBytes(path, bytes);
+    for (bool readOnly : {true, false}) {
+        const QString message = errorOf([&] { ParadoxFile::open(path, readOnly); });
+        QVERIFY2(message.startsWith(path + QStringLiteral(": ")), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("зашифрована")), qPrintable(message));
     }
 }
 

@@ -1,14 +1,20 @@
 // Damaged Paradox tables: truncations and byte changes of the headers, field
-// lists, data-block headers and records of the corpus tables and of tables
-// we write, from a fixed seed. Every variant must be refused with
-// EDatabaseError, or read: every value of every record. A variant that
-// opens must also take an append and a delete (unkeyed tables) and open
-// again afterwards. Nothing else may happen: no other exception, no crash,
-// no hang. Under AddressSanitizer (the tests' build) our reads are checked,
-// and so are pxlib's copies and reads into memory (memcpy, fread and the
-// like are intercepted; pxlib's memory comes from our allocator), though
-// not pxlib's own loads and stores, which are not instrumented.
+// lists, data-block headers and records of the corpus tables (every table
+// the corpus manifest lists) and of tables we write, from a fixed seed
+// (variantsAreReadOrRefused), and each header field, field type and size,
+// block link and length at its limits, with cuts at every header byte
+// (limitsAreReadOrRefused, ParadoxLimitDamage.h). Every variant must be
+// refused with EDatabaseError, or read: every value of every record. A
+// variant of the seeded kind that opens must also take an append and a
+// delete (unkeyed tables) and open again afterwards. Nothing else may
+// happen: no other exception, no crash, no hang. Under AddressSanitizer
+// (the tests' build) our reads are checked, and so are pxlib's copies and
+// reads into memory (memcpy, fread and the like are intercepted; pxlib's
+// memory comes from our allocator), though not pxlib's own loads and
+// stores, which are not instrumented.
 #include "ByteDamage.h"
+#include "CorpusManifest.h"
+#include "ParadoxLimitDamage.h"
 #include "data/DatabaseError.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/StaffTables.h"
@@ -111,10 +117,16 @@ class TestParadoxMutation : public QObject
 
 private slots:
     void initTestCase();
+    void manifestListsEveryTable();
     void variantsAreReadOrRefused_data();
     void variantsAreReadOrRefused();
+    void limitsAreReadOrRefused_data();
+    void limitsAreReadOrRefused();
 
 private:
+    // Every Paradox table of the corpus manifest and the tables we write.
+    void addTables();
+
     QTemporaryDir m_own; // tables we write, mutated as the others
 };
 
@@ -131,23 +143,43 @@ void TestParadoxMutation::initTestCase()
     users->deleteRecord(7);
 }
 
-void TestParadoxMutation::variantsAreReadOrRefused_data()
+void TestParadoxMutation::manifestListsEveryTable()
 {
-    QTest::addColumn<QString>("tablePath");
-    const QString root = QStringLiteral(TRAFFIC_CORPUS_DIR) + QStringLiteral("/paradox");
-    QStringList tables;
-    QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    // The tests take the corpus from its manifest: a table missing there
+    // would go untested.
+    QStringList listed;
+    for (const ManifestRow& row : readManifest(QStringLiteral("paradox/")))
+        listed << row.value(QStringLiteral("path"));
+    QStringList found;
+    QDirIterator it(corpusDir() + QStringLiteral("/paradox"), QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (QFileInfo(path).suffix().compare(QLatin1String("db"), Qt::CaseInsensitive) == 0)
-            tables.append(path);
+            found << path.mid(corpusDir().size() + 1);
     }
-    tables.sort();
-    QVERIFY(!tables.isEmpty());
-    for (const QString& table : tables)
-        QTest::newRow(qPrintable(table.mid(root.size() + 1))) << table;
+    listed.sort();
+    found.sort();
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(listed, found);
+}
+
+void TestParadoxMutation::addTables()
+{
+    QTest::addColumn<QString>("tablePath");
+    const QList<ManifestRow> rows = readManifest(QStringLiteral("paradox/"));
+    QVERIFY2(!rows.isEmpty(), "MANIFEST.tsv not found or empty");
+    for (const ManifestRow& row : rows) {
+        const QString relative = row.value(QStringLiteral("path"));
+        QTest::newRow(qPrintable(relative.mid(8))) << corpusDir() + QLatin1Char('/') + relative;
+    }
     for (const char* own : {"users.db", "ip.db"})
         QTest::newRow(own) << m_own.filePath(QString::fromLatin1(own));
+}
+
+void TestParadoxMutation::variantsAreReadOrRefused_data()
+{
+    addTables();
 }
 
 void TestParadoxMutation::variantsAreReadOrRefused()
@@ -191,6 +223,53 @@ void TestParadoxMutation::variantsAreReadOrRefused()
     }
     QVERIFY(refused > 0);
     qInfo("%d variants opened, %d refused", opened, refused);
+}
+
+void TestParadoxMutation::limitsAreReadOrRefused_data()
+{
+    addTables();
+}
+
+void TestParadoxMutation::limitsAreReadOrRefused()
+{
+    QFETCH(QString, tablePath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("v.db"));
+    const ParadoxLimitDamage damage(readAll(tablePath));
+    QVERIFY(damage.count() > 0);
+
+    int opened = 0;
+    int refused = 0;
+    int valuesRefused = 0;
+    for (int i = 0; i < damage.count(); ++i) {
+        QVERIFY(writeAll(path, damage.variant(i)));
+        std::unique_ptr<ParadoxFile> table;
+        try {
+            table = ParadoxFile::open(path, true);
+        } catch (const EDatabaseError& e) {
+            // (Messages are built only for a failure: the variants are many.)
+            if (!e.message().startsWith(path + QStringLiteral(": ")))
+                QFAIL(qPrintable(damage.name(i) + QStringLiteral(": ") + e.message()));
+            ++refused;
+            continue;
+        }
+        ++opened;
+        for (int r = 0; r < table->recordCount(); ++r) {
+            for (int f = 0; f < int(table->fields().size()); ++f) {
+                try {
+                    table->value(r, f);
+                } catch (const EDatabaseError& e) {
+                    if (!e.message().startsWith(path + QStringLiteral(": ")))
+                        QFAIL(qPrintable(damage.name(i) + QStringLiteral(": ") + e.message()));
+                    ++valuesRefused;
+                }
+            }
+        }
+    }
+    QVERIFY(refused > 0);
+    qInfo("%d variants: %d opened, %d refused; %d values refused", damage.count(), opened, refused,
+          valuesRefused);
 }
 
 QTEST_GUILESS_MAIN(TestParadoxMutation)

@@ -33,15 +33,7 @@ std::unique_ptr<ParadoxFile> ParadoxFile::open(const QString& path, bool readOnl
     std::unique_ptr<ParadoxFile> table(new ParadoxFile(path, readOnly, textCodePage));
     if (textCodePage != 0 && !CodePage(textCodePage).isValid())
         table->fail(QStringLiteral("кодовая страница %1 не поддерживается").arg(textCodePage));
-    auto file = std::make_unique<QFile>(path);
-    const QIODevice::OpenMode mode =
-        (readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
-    const QString problem = tableFileProblem(path);
-    if (!problem.isEmpty())
-        table->fail(problem);
-    if (!file->open(mode))
-        table->fail(QStringLiteral("не удалось открыть файл (%1)").arg(file->errorString()));
-    table->m_file = std::move(file);
+    table->openFile();
     table->load();
     // pxlib opens the file now, as we have just checked it. An empty table
     // needs no reader (and pxlib would complain, on stderr, of the empty
@@ -56,16 +48,38 @@ void ParadoxFile::fail(const QString& problem) const
     throw EDatabaseError(formatMessage("%s: %s", m_path, problem));
 }
 
+void ParadoxFile::openFile()
+{
+    // A table opened for writing is opened so here too: a file we may not
+    // write is refused at once, not at the first write.
+    auto file = std::make_unique<QFile>(m_path);
+    const QIODevice::OpenMode mode =
+        (m_readOnly ? QIODevice::ReadOnly : QIODevice::ReadWrite) | QIODevice::Unbuffered;
+    const QString problem = tableFileProblem(m_path);
+    if (!problem.isEmpty())
+        fail(problem);
+    if (!file->open(mode))
+        fail(QStringLiteral("не удалось открыть файл (%1)").arg(file->errorString()));
+    m_file = std::move(file);
+}
+
+QFile& ParadoxFile::file()
+{
+    if (!m_file || !m_file->isOpen())
+        openFile();
+    return *m_file;
+}
+
 void ParadoxFile::load()
 {
     Paradox::Header header;
-    QString problem = Paradox::readHeader(*m_file, &header);
+    QString problem = Paradox::readHeader(file(), &header);
     if (problem.isEmpty() && header.encryption != 0)
         problem = QStringLiteral("таблица защищена паролем (зашифрована); такие таблицы "
                                  "не поддерживаются");
     std::vector<Paradox::Block> blocks;
     if (problem.isEmpty())
-        problem = Paradox::readBlockChain(*m_file, header, &blocks);
+        problem = Paradox::readBlockChain(file(), header, &blocks);
     if (!problem.isEmpty())
         fail(QStringLiteral("таблица Paradox повреждена или не поддерживается: %1").arg(problem));
 
@@ -276,6 +290,7 @@ QVariant ParadoxFile::value(int recNo, int field) const
 
 void ParadoxFile::refresh()
 {
+    openFile();
     load();
 }
 

@@ -9,14 +9,15 @@
 #include <memory>
 #include <optional>
 
+class FileReplacement;
 class PxDocument;
 class QFile;
 
 // A Paradox table file (.db). Its header and data-block chain are read and
 // checked here (ParadoxHeader.h) before pxlib opens the file; records are
-// read through pxlib and decoded here (ParadoxFieldCodec.h); writes go to the
-// file's bytes directly (pxlib 0.6.8 loses records when it inserts into or
-// deletes from a table whose blocks have emptied).
+// read through pxlib and decoded here (ParadoxFieldCodec.h); writes change
+// the file's bytes ourselves (pxlib 0.6.8 loses records when it inserts into
+// or deletes from a table whose blocks have emptied).
 //
 // Formats: Paradox 3.0 to 7.x tables, keyed and unkeyed. Field types as read
 // (fields()[i].type): A ftString (size = width), S ftSmallint, I ftInteger,
@@ -49,6 +50,13 @@ class QFile;
 //                shrinks by the blocks no longer used. Unkeyed tables only.
 // After each write the header holds the record count, the block chain and
 // the auto-increment counter, so another reader sees a consistent file.
+// Each write is all or nothing: its changes go to a copy of the file beside
+// it, which then replaces the file in one rename (FileReplacement.h). A
+// write that fails at any step (a full disk, say) throws and leaves the file
+// byte for byte, and this object, as they were. The cost is a copy of the
+// file per write; the directory must be writable, and on Windows no other
+// program may hold the file open while it is replaced. create() writes the
+// new table the same way, so a failed create keeps the file it would replace.
 // Values are taken in their type's form or a convertible one; text longer
 // than a field is cut, characters the code page lacks become '?'; BCD and
 // blob fields take only null. One value that cannot be encoded refuses the
@@ -88,8 +96,8 @@ public:
     void writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes) override;
     int appendRecord(const std::vector<QVariant>& values) override;
     void deleteRecord(int recNo) override;
-    // Reads the header and the block chain again; throws if the file is now
-    // damaged.
+    // Opens the file again (another writer may have replaced it), then reads
+    // the header and the block chain; throws if the file is now damaged.
     void refresh() override;
 
     // The code page of the text as read and written.
@@ -107,6 +115,8 @@ public:
 private:
     ParadoxFile(const QString& path, bool readOnly, int textCodePage);
 
+    void openFile(); // m_file, anew, in the mode of the open
+    QFile& file();   // m_file, opened again if a replacement closed it
     void load();
     void indexBlocks();    // m_blockFirstRecord from m_blocks
     void resetReadState(); // drops pxlib's document and the record cache
@@ -120,21 +130,24 @@ private:
     qint64 recordOffset(int recNo) const;
     std::optional<qint64> largestInteger(int field) const;
 
-    // Writes (ParadoxFileWrite.cpp).
+    // Writes (ParadoxFileWrite.cpp). writeBytes() and the resize in
+    // rewriteData() change the replacement that commit() has begun.
     void writeBytes(qint64 offset, const QByteArray& bytes);
     void writeHeaderCounts(qint64 autoInc);
     void rewriteData(const std::vector<QByteArray>& records, qint64 autoInc);
     qint64 nextAutoInc(int field) const;
     void placeRecord(const QByteArray& record, qint64 counter);
-    // Runs the writes of one operation, then drops what was read before
-    // them; when a write fails, reads the table again as the file now is.
+    // Runs the writes of one operation on a replacement of the file and puts
+    // it in the file's place, then drops what was read before. When a step
+    // fails, throws with the header and block chain as they were.
     void commit(const std::function<void()>& writes);
     bool hasSecondaryIndexes() const;
 
     QString m_path;
     bool m_readOnly = true;
-    int m_textCodePageOverride = 0; // 0: from the header
-    std::unique_ptr<QFile> m_file;  // our reads of the header and our writes
+    int m_textCodePageOverride = 0;           // 0: from the header
+    std::unique_ptr<QFile> m_file;            // our reads of the header and of the file to copy
+    FileReplacement* m_replacement = nullptr; // the writes' target while commit() runs
     Paradox::Header m_header;
     std::vector<Paradox::Block> m_blocks;
     std::vector<int> m_blockFirstRecord; // record number of each block's first record

@@ -1,7 +1,9 @@
-// The write paths of ParadoxFile: in-place field writes, appends, deletes
-// (by packing the data blocks again) and table creation.
+// The write paths of ParadoxFile: field writes, appends, deletes (by
+// packing the data blocks again) and table creation, each put in the file's
+// place whole or not at all.
 
 #include "data/DatabaseError.h"
+#include "data/FileReplacement.h"
 #include "data/paradox/ParadoxFieldCodec.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/paradox/PxDocument.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -53,8 +56,9 @@ void ParadoxFile::checkWritable(const char* operation) const
 
 void ParadoxFile::writeBytes(qint64 offset, const QByteArray& bytes)
 {
-    if (!m_file->seek(offset) || m_file->write(bytes) != bytes.size())
-        fail(QStringLiteral("ошибка записи в файл (%1)").arg(m_file->errorString()));
+    QString error;
+    if (!m_replacement->write(offset, bytes, &error))
+        fail(QStringLiteral("%1; таблица не изменена").arg(error));
 }
 
 void ParadoxFile::writeHeaderCounts(qint64 autoInc)
@@ -77,21 +81,35 @@ void ParadoxFile::writeHeaderCounts(qint64 autoInc)
 
 void ParadoxFile::commit(const std::function<void()>& writes)
 {
+    // The writes change m_header and m_blocks as they go: a failure puts
+    // them back, as the file still is.
+    const Paradox::Header header = m_header;
+    const std::vector<Paradox::Block> blocks = m_blocks;
+    FileReplacement replacement(m_path);
     try {
+        QString error;
+        if (!replacement.begin(file(), &error))
+            fail(QStringLiteral("%1; таблица не изменена").arg(error));
+        m_replacement = &replacement;
         writes();
+        m_replacement = nullptr;
+        // Our handles of the file close first (Windows renames no open
+        // file); pxlib's view (its block list, its stdio buffer) is stale.
+        resetReadState();
+        m_file->close();
+        if (!replacement.commit(&error))
+            fail(QStringLiteral("%1; таблица не изменена").arg(error));
     } catch (const EDatabaseError&) {
-        // Take the table as far as the writes reached the file.
-        try {
-            load();
-        } catch (const EDatabaseError&) {
-            // The first error is the one to report.
-        }
+        m_replacement = nullptr;
+        m_header = header;
+        m_blocks = blocks;
+        indexBlocks();
+        resetReadState();
         throw;
     }
-    m_file->flush();
+    // The file is replaced: the next read opens the new one (file(),
+    // document()) and reports there if it cannot.
     indexBlocks();
-    // pxlib's view (its block list, its stdio buffer) is stale now.
-    resetReadState();
 }
 
 qint64 ParadoxFile::nextAutoInc(int field) const
@@ -260,8 +278,9 @@ void ParadoxFile::rewriteData(const std::vector<QByteArray>& records, qint64 aut
     writeHeaderCounts(autoInc);
     // No free blocks remain.
     writeBytes(Paradox::Offset::kFirstFreeBlock, littleEndian(2, 0));
-    if (!m_file->resize(m_header.blockOffset(int(blockCount) + 1)))
-        fail(QStringLiteral("не удалось укоротить файл (%1)").arg(m_file->errorString()));
+    QString error;
+    if (!m_replacement->resize(m_header.blockOffset(int(blockCount) + 1), &error))
+        fail(QStringLiteral("%1; таблица не изменена").arg(error));
 }
 
 std::unique_ptr<ParadoxFile> ParadoxFile::create(const QString& path,
@@ -316,14 +335,24 @@ std::unique_ptr<ParadoxFile> ParadoxFile::create(const QString& path,
         list.push_back({stored, type, width});
     }
 
-    if (QFile::exists(path) && !QFile::remove(path))
-        refuse(QStringLiteral("не удалось заменить существующий файл"));
+    // pxlib writes the new table to a file of its own; it then takes the
+    // place of the path's file in one step, so a failure keeps the old one.
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        refuse(
+            QStringLiteral("не удалось создать временный каталог (%1)").arg(scratch.errorString()));
+    const QString draft = scratch.filePath(QStringLiteral("new.db"));
     QString error;
     const QByteArray tableName = text.encode(QFileInfo(path).fileName()).left(78);
-    if (!PxDocument::create(path, list, kCreatedCodePage, tableName, &error)) {
-        QFile::remove(path);
+    if (!PxDocument::create(draft, list, kCreatedCodePage, tableName, &error))
         refuse(error);
-    }
+    QFile written(draft);
+    if (!written.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("не удалось прочитать созданную таблицу (%1)")
+                   .arg(written.errorString()));
+    FileReplacement replacement(path);
+    if (!replacement.begin(written, &error) || !replacement.commit(&error))
+        refuse(error);
     try {
         return open(path, false);
     } catch (const EDatabaseError&) {

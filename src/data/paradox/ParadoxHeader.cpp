@@ -207,10 +207,11 @@ QString readHeader(QIODevice& file, Header* out)
         return QStringLiteral("не удалось прочитать заголовок");
 
     // The 3.x key field holds 0xFF00FF00 in later versions, whose key is in
-    // the data header; any other value there is a key too (pxlib decrypts
-    // with it).
+    // the data header; any other value there is a key too, and so is
+    // 0xFF00FF00 in a 3.x table, which has no data header (pxlib decrypts
+    // with it, and walks blocks of garbage that never end).
     const quint32 oldKey = u32(bytes, 0x25);
-    if (oldKey != 0 && oldKey != kNoOldKey)
+    if (oldKey != 0 && (oldKey != kNoOldKey || !hasDataHeader(h.versionByte)))
         h.encryption = oldKey;
     else if (hasDataHeader(h.versionByte))
         h.encryption = u32(bytes, 0x5C);

@@ -34,6 +34,7 @@ DbfTableSource::DbfTableSource(std::shared_ptr<TableFile> table, const DbfFile& 
         case 'F':
             a.decoder = def.type == ftSmallint || def.type == ftInteger ? Decoder::Integer
                                                                         : Decoder::Number;
+            a.limit = def.type == ftSmallint ? 32767.0 : 2147483647.0;
             break;
         case 'D':
             a.decoder = a.width == 8 ? Decoder::Date : Decoder::Generic;
@@ -118,7 +119,12 @@ SqlCell DbfTableSource::cell(int recNo, int col, QByteArray& buffer) const
         double d = 0;
         if (!DbfFile::parseNumber(p, a.width, &d))
             return SqlCell();
-        return SqlCell::integer(qint64(int(std::llround(d))));
+        // As value(): a number the type cannot hold (an exponent, "9e99")
+        // is null.
+        const double rounded = std::round(d);
+        if (rounded < -a.limit - 1 || rounded > a.limit)
+            return SqlCell();
+        return SqlCell::integer(qint64(rounded));
     }
     case Decoder::Number: {
         double d = 0;

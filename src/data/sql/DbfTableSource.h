@@ -28,6 +28,7 @@ private:
         Decoder decoder = Decoder::Generic;
         int offset = 0;
         int width = 0;
+        double limit = 0; // Integer: the largest value of the field's type
     };
     // UTF-8 form of one byte of the table's code page.
     struct Utf8Char
