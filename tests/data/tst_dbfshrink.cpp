@@ -3,6 +3,7 @@
 // no write reaches past the file's end, and a refresh maps the file anew.
 // The last case truncates and regrows the file from another thread while
 // readers scan it and a writer writes, for many rounds.
+#include "HistoryRows.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
@@ -26,44 +27,13 @@ using Row = std::vector<QVariant>;
 
 enum { kType = 6, kDesc = 7, kSite = 14 };
 
-std::vector<TableFieldSpec> logSpecs()
-{
-    return {{QStringLiteral("ID"), 'N', 10, 0},        {QStringLiteral("COMPNAME"), 'C', 20, 0},
-            {QStringLiteral("USERNAME"), 'C', 20, 0},  {QStringLiteral("WGUSERNAME"), 'C', 20, 0},
-            {QStringLiteral("IP_NUMBER"), 'C', 15, 0}, {QStringLiteral("APPNAME"), 'C', 15, 0},
-            {QStringLiteral("TYPE"), 'N', 2, 0},       {QStringLiteral("DESC"), 'C', 100, 0},
-            {QStringLiteral("STARTTIME"), 'N', 12, 0}, {QStringLiteral("DURATION"), 'N', 12, 0},
-            {QStringLiteral("BYTESIN"), 'N', 12, 0},   {QStringLiteral("BYTESOUT"), 'N', 12, 0},
-            {QStringLiteral("DATE"), 'D', 8, 0},       {QStringLiteral("TIME"), 'C', 8, 0},
-            {QStringLiteral("SITE"), 'C', 40, 0}};
-}
-
-Row logRow(int i)
-{
-    return {i + 1,
-            QStringLiteral("PC%1").arg(i % 7),
-            QStringLiteral("user%1").arg(i % 5),
-            QString(),
-            QStringLiteral("192.168.0.%1").arg(i % 250),
-            QStringLiteral("browser"),
-            (i % 3 == 0) ? 5 : 4,
-            QStringLiteral("GET http://host%1.example/path/%2").arg(i % 11).arg(i),
-            1700000000.0 + i * 17,
-            double(i % 60),
-            double(1000 + i),
-            double(200 + i),
-            QVariant(),
-            QString(),
-            QString()};
-}
-
 // A log of `records` records at path; returns its bytes.
 QByteArray writeLog(const QString& path, int records)
 {
-    std::unique_ptr<DbfFile> t = DbfFile::create(path, logSpecs());
+    std::unique_ptr<DbfFile> t = DbfFile::create(path, historySpecs());
     std::vector<Row> rows;
     for (int i = 0; i < records; ++i)
-        rows.push_back(logRow(i));
+        rows.push_back(historyRow(i));
     t->appendRecords(rows);
     t.reset();
     QFile f(path);
@@ -148,7 +118,7 @@ void TestDbfShrink::readersRefuseVanishedRecords()
         try {
             switch (reader) {
             case 0:
-                QCOMPARE(t->value(r, kDesc).toString(), logRow(r)[kDesc].toString());
+                QCOMPARE(t->value(r, kDesc).toString(), historyRow(r)[kDesc].toString());
                 break;
             case 1:
                 QVERIFY(!t->isDeleted(r));
@@ -195,7 +165,7 @@ void TestDbfShrink::rawScanSeesZerosThenCheckSizeDrops()
     t->checkSize();
     QCOMPARE(t->recordCount(), kept);
     QCOMPARE(t->shrinkCount(), quint64(1));
-    QCOMPARE(t->value(kept - 1, kDesc).toString(), logRow(kept - 1)[kDesc].toString());
+    QCOMPARE(t->value(kept - 1, kDesc).toString(), historyRow(kept - 1)[kDesc].toString());
     t->checkSize(); // nothing more lost: counted once
     QCOMPARE(t->shrinkCount(), quint64(1));
 }
@@ -232,10 +202,10 @@ void TestDbfShrink::olderCopyPutOverTheFile()
     const int n = 2500;
     writeLog(m_path, n);
     const QString olderPath = m_dir.filePath(QStringLiteral("older.dbf"));
-    std::unique_ptr<DbfFile> older = DbfFile::create(olderPath, logSpecs());
+    std::unique_ptr<DbfFile> older = DbfFile::create(olderPath, historySpecs());
     std::vector<Row> rows;
     for (int i = 0; i < 40; ++i) {
-        Row row = logRow(i);
+        Row row = historyRow(i);
         row[kDesc] = QStringLiteral("GET http://older.example/%1").arg(i);
         rows.push_back(row);
     }
@@ -267,7 +237,7 @@ void TestDbfShrink::refreshMapsTheRegrownFile()
     t->refresh();
     QCOMPARE(t->recordCount(), n);
     for (int r : {0, 10, 500, n - 1})
-        QCOMPARE(t->value(r, kDesc).toString(), logRow(r)[kDesc].toString());
+        QCOMPARE(t->value(r, kDesc).toString(), historyRow(r)[kDesc].toString());
 }
 
 // Another thread cuts the file to a random length and puts the rest back,
