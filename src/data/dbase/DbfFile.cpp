@@ -183,7 +183,7 @@ bool DbfFile::faulted() const
 qint64 DbfFile::currentSize() const
 {
 #if defined(Q_OS_UNIX)
-    // One system call: this runs before every write of the pass.
+    // One system call, without QFile's own bookkeeping around it.
     struct stat st;
     if (::fstat(m_file->handle(), &st) == 0)
         return qint64(st.st_size);
@@ -248,7 +248,7 @@ void DbfFile::refresh()
     // refresh leaves an empty table rather than reads past a shrunk file.
     m_recordCount = 0;
     m_mappedRecords = 0;
-    const qint64 size = m_file->size();
+    const qint64 size = currentSize();
     // Pages the guard replaced by zeros are the file's again only when mapped anew.
     if (size != m_mapSize || m_inMemory || (m_guard && m_guard->faults() != 0))
         mapFile();
