@@ -13,6 +13,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/paradox/StaffTables.h"
+#include "data/sql/SqlTokenizer.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
@@ -60,7 +61,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     // values.
     m_logDirectory = defaultLogDirectory();
     guarded(this, [this] {
-        m_logDirectory = FormStorage1->readString(QStringLiteral("LogDirectory"), m_logDirectory);
+        m_logDirectory = withTrailingSeparator(
+            FormStorage1->readString(QStringLiteral("LogDirectory"), m_logDirectory));
     });
     Query1->SetDatabaseName(m_logDirectory);
     Query3->SetDatabaseName(m_logDirectory);
@@ -245,18 +247,17 @@ void TForm1::BitBtn2Click()
         QStringLiteral("select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
                        "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
                        "Times from ip.db b, ") +
-        QLatin1Char('"') + m_logDirectory + QStringLiteral("history.dbf") + QLatin1Char('"') +
+        quoteSqlName(m_logDirectory + QStringLiteral("history.dbf")) +
         QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
                        "a.\"Date\">='") +
         formatSettings().formatDate(d1) + QStringLiteral("' and a.\"Date\"<='") +
         formatSettings().formatDate(d2) + QStringLiteral("'") +
         QStringLiteral(" group by Site, Name order by TimeAll");
     Query2->AddSQL(line);
-    try {
-        Query2->Open();
-    } catch (const std::exception&) {
-        // An unreadable log or a missing table leaves the report empty.
-    }
+    // A missing or unreadable table, or a date the engine cannot read, is
+    // said (by the button's handler): an empty grid would pass for a period
+    // without traffic.
+    Query2->Open();
 }
 
 void TForm1::CheckBox2Click()

@@ -147,3 +147,7 @@ private:
 // The default log directory: the proxy's installation folder on the proxy
 // host's shared drive.
 QString defaultLogDirectory();
+// The log directory setting as a prefix of the log's file name: a folder
+// written without its trailing separator gets one (an empty setting, the
+// working folder, stays empty).
+QString withTrailingSeparator(const QString& directory);

@@ -172,15 +172,19 @@ QStringList TDataSet::FieldNames() const
     return out;
 }
 
+bool TDataSet::declaresDataFields() const
+{
+    return std::any_of(m_declared.begin(), m_declared.end(),
+                       [](const std::unique_ptr<TField>& f) { return f->FieldKind() == fkData; });
+}
+
 // The open field list: the declared data fields (each checked against the
 // source), or one default field per source field, then the calculated and
 // lookup fields in their declared order.
 void TDataSet::bindFields()
 {
     const auto& defs = m_table->fields();
-    const bool hasDeclaredData =
-        std::any_of(m_declared.begin(), m_declared.end(),
-                    [](const std::unique_ptr<TField>& f) { return f->FieldKind() == fkData; });
+    const bool hasDeclaredData = declaresDataFields();
 
     std::vector<std::unique_ptr<TField>> defaults;
     std::vector<TField*> order;
@@ -213,6 +217,11 @@ void TDataSet::bindFields()
         sourceField.push_back(src);
     }
 
+    for (TField* f : order) {
+        if (f->FieldKind() == fkLookup && f->LookupDataSet() && f->LookupDataSet() != this)
+            connect(f->LookupDataSet(), &TDataSet::contentChanged, this,
+                    &TDataSet::lookupSourceChanged, Qt::UniqueConnection);
+    }
     m_defaultFields = std::move(defaults);
     m_fields = order;
     for (size_t i = 0; i < m_fields.size(); ++i)
@@ -258,6 +267,7 @@ void TDataSet::Open()
     m_bof = true;
     m_eof = m_view.empty();
     notifyActiveChanged();
+    emit contentChanged();
 }
 
 void TDataSet::Close()
@@ -277,12 +287,26 @@ void TDataSet::Close()
     m_rows.shrink_to_fit();
     m_view.clear();
     m_view.shrink_to_fit();
+    m_leftFilter.clear();
+    m_leftCount = 0;
     m_buffer.clear();
     m_calcValid = false;
     ++m_generation;
     m_bof = m_eof = true;
     releaseRecords();
     notifyActiveChanged();
+    emit contentChanged();
+}
+
+void TDataSet::lookupSourceChanged()
+{
+    if (!Active())
+        return;
+    m_calcValid = false;
+    // A record being edited keeps its controls as they are; its lookup
+    // values are read anew when next asked for.
+    if (m_state == dsBrowse)
+        notifyDataSetChanged();
 }
 
 // --- view --------------------------------------------------------------------
@@ -297,6 +321,8 @@ bool TDataSet::rowPassesFilter(int row) const
 
 void TDataSet::buildView()
 {
+    m_leftFilter.clear();
+    m_leftCount = 0;
     std::vector<int> rows = m_rows;
     orderRows(rows);
     if (m_filtered && m_filter) {
@@ -380,6 +406,7 @@ void TDataSet::followTable()
         m_insertPos = std::clamp(m_insertPos, 0, int(m_view.size()));
     m_calcValid = false;
     notifyDataSetChanged();
+    emit contentChanged();
     emit tableShrunk(m_table->fileName(), count);
 }
 
@@ -436,6 +463,7 @@ void TDataSet::Refresh()
     CheckBrowseMode();
     reload(true);
     notifyDataSetChanged();
+    emit contentChanged();
 }
 
 // --- cursor --------------------------------------------------------------------
@@ -794,6 +822,10 @@ void TDataSet::postRecord()
         m_calcValid = false;
         notifyStateChanged();
         notifyRecordChanged(nullptr);
+        if (!changes.empty()) {
+            noteWrittenRow(m_editRow);
+            emit contentChanged();
+        }
         return;
     }
 
@@ -817,6 +849,48 @@ void TDataSet::postRecord()
     m_bof = m_eof = false;
     m_calcValid = false;
     notifyStateChanged();
+    notifyDataSetChanged();
+    noteWrittenRow(row);
+    emit contentChanged();
+}
+
+void TDataSet::noteWrittenRow(int row)
+{
+    if (!m_filtered || !m_filter || rowPassesFilter(row))
+        return;
+    if (size_t(row) >= m_leftFilter.size())
+        m_leftFilter.resize(std::max(size_t(row) + 1, size_t(m_table->recordCount())), 0);
+    if (!m_leftFilter[size_t(row)]) {
+        m_leftFilter[size_t(row)] = 1;
+        ++m_leftCount;
+    }
+    if (m_disableCount == 0)
+        dropRowsThatLeft();
+}
+
+void TDataSet::dropRowsThatLeft()
+{
+    if (m_leftCount == 0)
+        return;
+    // One sweep; a record written again since may pass once more.
+    auto left = [this](int row) {
+        return size_t(row) < m_leftFilter.size() && m_leftFilter[size_t(row)] &&
+               !rowPassesFilter(row);
+    };
+    size_t kept = 0;
+    int pos = 0;
+    for (size_t i = 0; i < m_view.size(); ++i) {
+        if (i == size_t(m_pos))
+            pos = int(kept); // the current record, or the one after it when it left
+        if (!left(m_view[i]))
+            m_view[kept++] = m_view[i];
+    }
+    m_view.resize(kept);
+    m_leftFilter.clear();
+    m_leftCount = 0;
+    m_pos = m_view.empty() ? 0 : std::min(pos, int(m_view.size()) - 1);
+    m_bof = m_eof = m_view.empty();
+    m_calcValid = false;
     notifyDataSetChanged();
 }
 
@@ -858,6 +932,7 @@ void TDataSet::Delete()
     m_eof = m_view.empty();
     m_calcValid = false;
     notifyDataSetChanged();
+    emit contentChanged();
 }
 
 bool TDataSet::Modified() const
@@ -894,6 +969,13 @@ void TDataSet::installFilter(const QString& text)
 void TDataSet::SetFilter(const QString& text)
 {
     if (!Active()) {
+        // Declared data fields are the fields the open dataset will have: a
+        // text that cannot apply to them is refused now, with the message
+        // the open dataset gives, rather than failing the next open.
+        if (declaresDataFields() && !text.trimmed().isEmpty()) {
+            FieldSourceAdapter source(this);
+            FilterExpression::parse(text, source);
+        }
         m_filterText = text;
         return;
     }
@@ -1097,6 +1179,7 @@ void TDataSet::EnableControls()
         return;
     if (--m_disableCount > 0)
         return;
+    dropRowsThatLeft();
     if (m_activeChangedWhileDisabled) {
         m_activeChangedWhileDisabled = false;
         notifyActiveChanged();

@@ -160,6 +160,11 @@ signals:
     // longer holds have left the dataset (records: what the file holds now).
     // Emitted once for each time the loss is noticed.
     void tableShrunk(const QString& fileName, int records);
+    // The records' values may have changed: a record was written, deleted or
+    // read anew, or the dataset opened or closed. Datasets whose lookup
+    // fields read from this one follow it (their controls are told even
+    // while this dataset's own controls are disabled).
+    void contentChanged();
 
 protected:
     // Where the records come from: sets the table file and the record
@@ -189,6 +194,8 @@ private:
     void bindFields();
     void buildView();
     bool rowPassesFilter(int row) const;
+    // Whether data fields were declared: then they are the open field list.
+    bool declaresDataFields() const;
     void moveTo(int pos, bool notify);
     int activeRow() const;
     QVariant dataValue(int row, const TField* field) const;
@@ -210,6 +217,13 @@ private:
     // Writes the record being edited or inserted (Post after UpdateRecord).
     void postRecord();
     void installFilter(const QString& text);
+    // A record just written that the filter no longer passes leaves the
+    // view: at once, or when the controls are enabled again (a pass over the
+    // view under DisableControls then walks on undisturbed).
+    void noteWrittenRow(int row);
+    void dropRowsThatLeft();
+    // A dataset that lookup fields read from changed: their values are read anew.
+    void lookupSourceChanged();
 
     // Notifications to linked data sources.
     void notifyDataSetChanged();
@@ -255,6 +269,8 @@ private:
     QString m_filterText;
     std::unique_ptr<FilterExpression> m_filter;
     bool m_filtered = false;
+    std::vector<char> m_leftFilter; // per record number: written, no longer passes
+    int m_leftCount = 0;
 
     int m_disableCount = 0;
     bool m_activeChangedWhileDisabled = false;

@@ -106,6 +106,9 @@ bool readNumber(const QString& text, double& out)
 
 bool readDate(const QString& text, QDate& out)
 {
+    out = formatSettings().parseDate(text);
+    if (out.isValid())
+        return true;
     int d = 0, m = 0, y = 0;
     if (ParseDateText(formatSettings().shortDateFormat, text.trimmed(), d, m, y) !=
         DateTextOutcome::Success)

@@ -59,6 +59,9 @@ QString withoutTrailingBlanks(const QString& s)
 // takes "1.2.2003" for "dd.MM.yyyy").
 bool readDate(const QString& text, QDate& date)
 {
+    date = formatSettings().parseDate(text);
+    if (date.isValid())
+        return true;
     const QString& format = formatSettings().shortDateFormat;
     int day = 0, month = 0, year = 0;
     if (ParseDateText(format, text, day, month, year) != DateTextOutcome::Success) {
@@ -83,15 +86,22 @@ bool readTime(const QString& text, QTime& time)
     return false;
 }
 
-// A date, optionally followed by a blank and a time of day.
+// A date, optionally followed by a blank and a time of day. Date and time
+// formats may hold blanks themselves ("d MMM yyyy", "h:mm:ss AP"): each blank,
+// the last first, is tried as the place where the time begins.
 bool readDateTime(const QString& text, double& key)
 {
-    const qsizetype blank = text.indexOf(QLatin1Char(' '));
     QDate date;
     QTime time(0, 0);
-    if (!readDate(blank < 0 ? text : text.left(blank), date))
-        return false;
-    if (blank >= 0 && !readTime(text.mid(blank + 1).trimmed(), time))
+    bool read = false;
+    for (qsizetype blank = text.lastIndexOf(QLatin1Char(' ')); !read && blank >= 0;
+         blank = blank > 0 ? text.lastIndexOf(QLatin1Char(' '), blank - 1) : -1)
+        read = readTime(text.mid(blank + 1).trimmed(), time) && readDate(text.left(blank), date);
+    if (!read) {
+        time = QTime(0, 0);
+        read = readDate(text, date);
+    }
+    if (!read)
         return false;
     key = double(date.toJulianDay()) * kMsecsPerDay + time.msecsSinceStartOfDay();
     return true;

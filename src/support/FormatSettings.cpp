@@ -36,6 +36,13 @@ QString FormatSettings::formatTime(const QTime& time) const
     return QLocale::c().toString(time, longTimeFormat);
 }
 
+QDate FormatSettings::parseDate(const QString& text) const
+{
+    // Dates are written with the C locale's digits and month names, so they
+    // are read with them too, whatever the system's language.
+    return QLocale::c().toDate(text.trimmed(), shortDateFormat);
+}
+
 const FormatSettings& formatSettings()
 {
     return current();
@@ -68,7 +75,11 @@ FormatSettings russianFormatSettings()
 
 FormatSettings systemFormatSettings()
 {
-    const QLocale locale = QLocale::system();
+    return formatSettingsOf(QLocale::system());
+}
+
+FormatSettings formatSettingsOf(const QLocale& locale)
+{
     FormatSettings s;
     s.shortDateFormat = locale.dateFormat(QLocale::ShortFormat);
     // Two-digit years read badly back; the short format shows four.

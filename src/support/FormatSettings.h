@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -26,6 +27,9 @@ struct FormatSettings
     QString formatDate(const QDate& date) const;
     // The time of day in the long time format (an invalid time gives "").
     QString formatTime(const QTime& time) const;
+    // The date of a text that formatDate writes: the same format, the same
+    // month names (in any letter case). An invalid date for any other text.
+    QDate parseDate(const QString& text) const;
 };
 
 // The settings in force. Not thread-safe: the program has one UI thread.
@@ -36,3 +40,5 @@ void setFormatSettings(const FormatSettings& settings);
 FormatSettings russianFormatSettings();
 // The forms of the system locale.
 FormatSettings systemFormatSettings();
+// The forms of a locale, as systemFormatSettings() takes them from the system's.
+FormatSettings formatSettingsOf(const QLocale& locale);

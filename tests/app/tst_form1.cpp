@@ -11,6 +11,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
+#include "data/DatabaseError.h"
 #include "data/FileAccess.h"
 #include "data/FileReplacement.h"
 #include "data/Query.h"
@@ -36,6 +37,22 @@
 #include <random>
 #include <thread>
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    PaintCounter(QWidget* widget, int& count) : m_count(count) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int& m_count;
+};
+
 // The main window over a small log, staff list and IP map in a folder of
 // its own, with its settings in a folder of their own.
 class TestForm1 : public QObject
@@ -46,7 +63,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ReportedErrors> m_reports;
 
-    QString logDir() const { return m_dir->filePath("log") + "/"; }
+    QString m_logName = QStringLiteral("log"); // the log folder's name in the test folder
+    QString logDir() const { return m_dir->filePath(m_logName) + "/"; }
     QString iniPath() const
     {
         return m_dir->filePath("config/") + SettingsFile::programBaseName() + ".ini";
@@ -147,6 +165,103 @@ private:
                editor->geometry() == grid->CellRect(grid->Col(), row);
     }
 
+    // The report of a period computed from the files in a plain loop: the
+    // log joined with the IP map and the staff list, records of the period
+    // grouped by server and person, as sorted "SITE|NAME|in|out|all|time|times".
+    QStringList expectedReport(const QDate& d1, const QDate& d2)
+    {
+        struct Sums
+        {
+            double in = 0, out = 0, time = 0;
+            int times = 0;
+        };
+        std::map<std::pair<QString, QString>, Sums> expected;
+        auto log = DbfFile::open(logDir() + "history.dbf", true);
+        auto ip = openTableFile(m_dir->filePath("ip.db"), true);
+        auto users = openTableFile(m_dir->filePath("users.db"), true);
+        auto f = [&](const char* name) { return log->fieldIndex(name); };
+        for (int r = 0; r < log->recordCount(); ++r) {
+            const QDate date = log->value(r, f("DATE")).toDate();
+            if (!date.isValid() || date < d1 || date > d2)
+                continue;
+            for (int m = 0; m < ip->recordCount(); ++m) {
+                if (ip->value(m, 1).toString() != log->value(r, f("IP_NUMBER")).toString())
+                    continue;
+                for (int u = 0; u < users->recordCount(); ++u) {
+                    if (users->value(u, 0).toInt() != ip->value(m, 2).toInt())
+                        continue;
+                    Sums& s = expected[{log->value(r, f("SITE")).toString(),
+                                        users->value(u, 1).toString()}];
+                    s.in += log->value(r, f("BYTESIN")).toDouble();
+                    s.out += log->value(r, f("BYTESOUT")).toDouble();
+                    s.time += log->value(r, f("DURATION")).toDouble();
+                    ++s.times;
+                }
+            }
+        }
+        QStringList want;
+        for (const auto& [key, s] : expected)
+            want << QStringList{key.first,
+                                key.second,
+                                QString::number(s.in),
+                                QString::number(s.out),
+                                QString::number(s.in + s.out),
+                                QString::number(s.time),
+                                QString::number(s.times)}
+                        .join('|');
+        want.sort();
+        return want;
+    }
+
+    // The rows of the open report in the same form, sorted.
+    static QStringList reportRows(TForm1& form)
+    {
+        QStringList got;
+        if (!form.Query2->Active())
+            return got;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+            auto v = [&](const char* name) { return form.Query2->FieldByName(name)->AsFloat(); };
+            got << QStringList{form.Query2->FieldByName("SITE")->AsString(),
+                               form.Query2->FieldByName("NAME")->AsString(),
+                               QString::number(v("BytesIN")),
+                               QString::number(v("BytesOut")),
+                               QString::number(v("BytesAll")),
+                               QString::number(v("TimeAll")),
+                               QString::number(v("Times"))}
+                       .join('|');
+        }
+        got.sort();
+        return got;
+    }
+
+    // Two people on three addresses, two sites, records at noon on the
+    // given days, processed by the window (dates and servers written).
+    void writeProcessedLog(const std::vector<QDate>& days)
+    {
+        std::vector<LogRow> rows;
+        int n = 0;
+        for (const QDate& day : days) {
+            const double noon = (QDate(1970, 1, 1).daysTo(day) + 0.5) * 86400;
+            for (int k = 0; k < 3; ++k) {
+                LogRow r;
+                r.desc = QStringLiteral("http://%1.ru/p%2").arg(k % 2 ? "a" : "b").arg(++n);
+                r.ip = QStringLiteral("10.0.0.%1").arg(1 + k);
+                r.start = noon + k * 60;
+                r.duration = 10 + n;
+                r.bytesIn = 1000 * n;
+                r.bytesOut = 7 * n;
+                rows.push_back(r);
+            }
+        }
+        writeLog(rows);
+        writeSetting("LogDirectory", logDir());
+        writeStaff({{1, QStringLiteral("Иванов Иван")}, {2, QStringLiteral("Петров Пётр")}},
+                   {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 1}});
+        TForm1 form;
+        form.Button3Click();
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
 private slots:
     void init()
     {
@@ -156,6 +271,7 @@ private slots:
         QDir::setCurrent(m_dir->path());
         setFormatSettings(russianFormatSettings());
         m_reports = std::make_unique<ReportedErrors>();
+        m_logName = QStringLiteral("log");
     }
     void cleanup()
     {
@@ -345,8 +461,9 @@ private slots:
         form.CheckBox1->setChecked(true);
         QCOMPARE(form.Query1->Filter(), QStringLiteral("Site=''"));
         QCOMPARE(form.Query1->RecordCount(), 1);
-        form.Button3Click();
-        QCOMPARE(form.Query1->RecordCount(), 1); // the written record shows until a refresh
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        // The processed record no longer passes the filter: it leaves at once.
+        QCOMPARE(form.Query1->RecordCount(), 0);
         form.Button2Click();
         QCOMPARE(form.Query1->RecordCount(), 0);
         form.CheckBox1->setChecked(false);
@@ -471,67 +588,170 @@ private slots:
         form.BitBtn2Click();
         QVERIFY(m_reports->texts.isEmpty());
 
-        struct Sums
-        {
-            double in = 0, out = 0, time = 0;
-            int times = 0;
-        };
-        std::map<std::pair<QString, QString>, Sums> expected;
-        {
-            auto log = DbfFile::open(logDir() + "history.dbf", true);
-            auto ip = openTableFile("ip.db", true);
-            auto users = openTableFile("users.db", true);
-            auto f = [&](const char* name) { return log->fieldIndex(name); };
-            for (int r = 0; r < log->recordCount(); ++r) {
-                const QDate date = log->value(r, f("DATE")).toDate();
-                if (!date.isValid() || date < d1 || date > d2)
-                    continue;
-                for (int m = 0; m < ip->recordCount(); ++m) {
-                    if (ip->value(m, 1).toString() != log->value(r, f("IP_NUMBER")).toString())
-                        continue;
-                    for (int u = 0; u < users->recordCount(); ++u) {
-                        if (users->value(u, 0).toInt() != ip->value(m, 2).toInt())
-                            continue;
-                        Sums& s = expected[{log->value(r, f("SITE")).toString(),
-                                            users->value(u, 1).toString()}];
-                        s.in += log->value(r, f("BYTESIN")).toDouble();
-                        s.out += log->value(r, f("BYTESOUT")).toDouble();
-                        s.time += log->value(r, f("DURATION")).toDouble();
-                        ++s.times;
-                    }
-                }
-            }
-        }
-        QStringList want;
-        for (const auto& [key, s] : expected)
-            want << QStringList{key.first,
-                                key.second,
-                                QString::number(s.in),
-                                QString::number(s.out),
-                                QString::number(s.in + s.out),
-                                QString::number(s.time),
-                                QString::number(s.times)}
-                        .join('|');
+        const QStringList want = expectedReport(d1, d2);
         QVERIFY(want.size() > 10);
 
-        QStringList got;
         double lastTime = -1;
         for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
-            auto v = [&](const char* name) { return form.Query2->FieldByName(name)->AsFloat(); };
-            QVERIFY2(v("TimeAll") >= lastTime, "the report is ordered by TimeAll");
-            lastTime = v("TimeAll");
-            got << QStringList{form.Query2->FieldByName("SITE")->AsString(),
-                               form.Query2->FieldByName("NAME")->AsString(),
-                               QString::number(v("BytesIN")),
-                               QString::number(v("BytesOut")),
-                               QString::number(v("BytesAll")),
-                               QString::number(v("TimeAll")),
-                               QString::number(v("Times"))}
-                       .join('|');
+            const double time = form.Query2->FieldByName("TimeAll")->AsFloat();
+            QVERIFY2(time >= lastTime, "the report is ordered by TimeAll");
+            lastTime = time;
         }
-        got.sort();
-        want.sort();
-        QCOMPARE(got, want);
+        QCOMPARE(reportRows(form), want);
+    }
+
+    // Whatever the regional short date format, the report selects the same
+    // records: the dates the window writes into its query are read back by
+    // the same rules. Days 12.01 and 01.12 tell day and month apart.
+    void reportIsTheSameUnderEveryDateFormat_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name :
+             {"C", "en_US", "de_DE", "ru_RU", "uk_UA", "en_GB", "ko_KR", "hu_HU", "ja_JP", "fi_FI"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void reportIsTheSameUnderEveryDateFormat()
+    {
+        QFETCH(QString, locale);
+        std::vector<QDate> days;
+        for (QDate d(2025, 12, 28); d <= QDate(2026, 1, 4); d = d.addDays(1))
+            days.push_back(d);
+        days.push_back(QDate(2026, 1, 12));
+        days.push_back(QDate(2026, 12, 1));
+        writeProcessedLog(days);
+
+        setFormatSettings(formatSettingsOf(QLocale(locale)));
+        TForm1 form;
+        const std::pair<QDate, QDate> periods[] = {
+            {QDate(2025, 12, 31), QDate(2025, 12, 31)}, // one day
+            {QDate(2025, 12, 30), QDate(2026, 1, 2)},   // across the new year
+            {QDate(2026, 1, 12), QDate(2026, 1, 12)},   // not 1 December
+            {QDate(2026, 12, 1), QDate(2026, 12, 31)},  // not 12 January
+            {QDate(2025, 1, 1), QDate(2026, 12, 31)},   // everything
+        };
+        for (const auto& [d1, d2] : periods) {
+            form.DateTimePicker1->SetDate(d1);
+            form.DateTimePicker2->SetDate(d2);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            QCOMPARE(m_reports->texts, QStringList());
+            const QStringList want = expectedReport(d1, d2);
+            QVERIFY(!want.isEmpty());
+            QCOMPARE(reportRows(form), want);
+        }
+    }
+
+    // The log folder may be written with or without its trailing separator,
+    // and its name may hold quotes and apostrophes.
+    void logFolderIsFoundHoweverItIsWritten_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("setting"); // how the setting ends
+        QTest::newRow("with /") << "log"
+                                << "/";
+        QTest::newRow("without") << "log"
+                                 << "";
+        QTest::newRow("with \\") << "log"
+                                 << "\\";
+        QTest::newRow("quotes, with /") << "o'k \"log\""
+                                        << "/";
+        QTest::newRow("quotes, without") << "o'k \"log\""
+                                         << "";
+    }
+    void logFolderIsFoundHoweverItIsWritten()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, setting);
+        m_logName = folder;
+        writeProcessedLog({QDate(2026, 3, 1), QDate(2026, 3, 2)});
+        writeSetting("LogDirectory", m_dir->filePath(folder) + setting);
+        TForm1 form;
+        QCOMPARE(m_reports->texts, QStringList());
+        QVERIFY(form.Query1->Active());
+        QCOMPARE(form.Query1->RecordCount(), 6);
+        form.DateTimePicker1->SetDate(QDate(2026, 3, 1));
+        form.DateTimePicker2->SetDate(QDate(2026, 3, 1));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_reports->texts, QStringList());
+        const QStringList want = expectedReport(QDate(2026, 3, 1), QDate(2026, 3, 1));
+        QCOMPARE(want.size(), 2);
+        QCOMPARE(reportRows(form), want);
+    }
+
+    // A report that cannot be built says why, naming the file; the grid
+    // stays empty. It never passes for a period without traffic.
+    void reportFailuresAreSaid_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no log") << "log"
+                                << "history.dbf";
+        QTest::newRow("damaged log") << "damaged log"
+                                     << "history.dbf";
+        QTest::newRow("no ip map") << "ip.db"
+                                   << "ip.db";
+        QTest::newRow("no staff list") << "users.db"
+                                       << "users.db";
+    }
+    void reportFailuresAreSaid()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        writeProcessedLog({QDate(2026, 3, 1)});
+        TForm1 form;
+        form.DateTimePicker1->SetDate(QDate(2026, 3, 1));
+        form.DateTimePicker2->SetDate(QDate(2026, 3, 1));
+        form.BitBtn2Click();
+        QCOMPARE(form.Query2->RecordCount(), 2);
+        form.Query1->Close();
+        form.Table2->Close();
+        form.Table3->Close();
+        if (damage == "log") {
+            QVERIFY(QFile::remove(logDir() + "history.dbf"));
+        } else if (damage == "damaged log") {
+            QFile file(logDir() + "history.dbf");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a table");
+        } else {
+            QVERIFY(QFile::remove(m_dir->filePath(damage)));
+        }
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts.first().contains(named), qPrintable(m_reports->texts.first()));
+        QVERIFY(!form.Query2->Active());
+        QCOMPARE(form.AdDBGrid2->DataSource()->DataSet()->ViewCount(), 0);
+    }
+
+    // Before the first report the query is closed but its fields are known:
+    // a filter that cannot apply to them is refused when it is set, with the
+    // message the open report gives, instead of emptying the next report.
+    void reportFilterIsCheckedBeforeTheFirstReport()
+    {
+        writeProcessedLog({QDate(2026, 3, 1)});
+        TForm1 form;
+        QVERIFY(!form.Query2->Active());
+        const QString bad = QStringLiteral("BYTESIN>'много'");
+        QString closedMessage;
+        try {
+            form.Query2->SetFilter(bad);
+            QFAIL("a filter the report cannot apply is taken");
+        } catch (const EDatabaseError& e) {
+            closedMessage = e.message();
+        }
+        QCOMPARE(form.Query2->Filter(), QString());
+        form.DateTimePicker1->SetDate(QDate(2026, 3, 1));
+        form.DateTimePicker2->SetDate(QDate(2026, 3, 1));
+        form.BitBtn2Click();
+        QCOMPARE(form.Query2->RecordCount(), 2);
+        try {
+            form.Query2->SetFilter(bad);
+            QFAIL("a filter the report cannot apply is taken");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.message(), closedMessage);
+        }
+        form.Query2->Close();
+        form.Query2->SetFilter("Times>1");
+        form.BitBtn2Click();
+        QCOMPARE(form.Query2->RecordCount(), 1);
     }
 
     // The log grid names its order in its footer line; the report grid has
@@ -654,6 +874,37 @@ private slots:
         QTest::mouseClick(form.DBNavigator2->button(nbDelete), Qt::LeftButton);
         QCOMPARE(questions, QStringList(2, QStringLiteral("Удалить запись?")));
         QCOMPARE(fileRows("ip.db"), QStringList());
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // A staff member renamed in the staff list is renamed in the IP map at
+    // once: in the current entry's owner, in the other entries' owners, and
+    // on the screen.
+    void ipMapFollowsARenameInTheStaffList()
+    {
+        writeStaff({{1, QStringLiteral("Иванов Иван")}, {2, QStringLiteral("Петров Пётр")}},
+                   {{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 1}});
+        auto form = openStaffTab();
+        TField* owner = form->Table3->FieldByName("UserName");
+        QCOMPARE(owner->AsString(), QStringLiteral("Иванов Иван"));
+        QCOMPARE(form->DBLookupComboBox2->currentText(), QStringLiteral("Иванов Иван"));
+        int paints = 0;
+        PaintCounter counter(form->DBCtrlGrid1, paints);
+        QApplication::processEvents();
+        paints = 0;
+
+        form->DBGrid1->setFocus();
+        QCOMPARE(form->Table2->FieldByName("Name")->AsString(), QStringLiteral("Иванов Иван"));
+        typeAtFocus(QStringLiteral("Сидоров"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(form->DBGrid1, Qt::Key_Down);
+        QCOMPARE(form->Table2->State(), dsBrowse);
+        QCOMPARE(fileRows("users.db"), QStringList({"1|Сидоров", "2|Петров Пётр"}));
+
+        QCOMPARE(owner->AsString(), QStringLiteral("Сидоров"));
+        QCOMPARE(form->Table3->ViewValue(2, owner).toString(), QStringLiteral("Сидоров"));
+        QCOMPARE(form->DBLookupComboBox2->currentText(), QStringLiteral("Сидоров"));
+        QTRY_VERIFY(paints > 0);
         QVERIFY(m_reports->texts.isEmpty());
     }
 

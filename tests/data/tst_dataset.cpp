@@ -237,6 +237,121 @@ private slots:
         QCOMPARE(names(t), QStringList{"cherry"});
     }
 
+    // A dataset with declared data fields knows its fields while closed: a
+    // filter that cannot apply to them is refused when it is set, with the
+    // message the open dataset gives, and the previous filter stays.
+    void closedDatasetRefusesAFilterItCouldNotApply_data()
+    {
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("unknown field") << "WEIGHT>1";
+        QTest::newRow("letters for a number") << "QTY>'abc'";
+        QTest::newRow("not a date") << "DAY='31.02.2024'";
+        QTest::newRow("leading and") << "and QTY>1";
+    }
+    void closedDatasetRefusesAFilterItCouldNotApply()
+    {
+        QFETCH(QString, bad);
+        makeTable();
+        auto declared = [this](TTable& t) {
+            t.setObjectName(QStringLiteral("Goods"));
+            t.SetDatabaseName(m_dir.path());
+            t.SetTableName("goods.dbf");
+            t.AddField("NAME", ftString, 20);
+            t.AddField("QTY", ftInteger);
+            t.AddField("DAY", ftDate);
+            t.SetFiltered(true);
+        };
+        TTable open;
+        declared(open);
+        open.Open();
+        QString openMessage;
+        try {
+            open.SetFilter(bad);
+            QFAIL("the open dataset takes the filter");
+        } catch (const EDatabaseError& e) {
+            openMessage = e.message();
+        }
+
+        TTable closed;
+        declared(closed);
+        closed.SetFilter("QTY>4");
+        try {
+            closed.SetFilter(bad);
+            QFAIL("the closed dataset takes a filter it cannot apply");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(e.message(), openMessage);
+        }
+        QCOMPARE(closed.Filter(), QStringLiteral("QTY>4"));
+        closed.Open();
+        QCOMPARE(names(closed), QStringList({"apple", "Banana", "apricot"}));
+    }
+
+    // A record written so that it no longer passes the filter leaves the
+    // view at once; the cursor stands on the record after it.
+    void writtenRecordThatFailsTheFilterLeavesTheView()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        t->SetFiltered(true);
+        t->SetFilter("QTY>4");
+        QCOMPARE(names(*t), QStringList({"apple", "Banana", "apricot"}));
+        t->First();
+        t->Next();
+        link.events.clear();
+        t->Edit();
+        t->FieldByName("QTY")->SetAsInteger(1);
+        t->Post();
+        QCOMPARE(t->RecordCount(), 2);
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("apricot"));
+        QVERIFY(link.events.contains("changed"));
+        // A change that keeps it in the filter keeps it in place.
+        t->First();
+        t->Edit();
+        t->FieldByName("QTY")->SetAsInteger(50);
+        t->Post();
+        QCOMPARE(t->RecordCount(), 2);
+        QCOMPARE(t->FieldByName("NAME")->AsString(), QStringLiteral("apple"));
+        // The last record leaving: the cursor goes to the one before.
+        t->Last();
+        t->Edit();
+        t->FieldByName("QTY")->SetAsInteger(0);
+        t->Post();
+        QCOMPARE(names(*t), QStringList{"apple"});
+    }
+
+    // A pass over the view under DisableControls visits every record, also
+    // those its own writes take out of the filter; they leave the view when
+    // the controls are enabled again.
+    void passUnderDisabledControlsVisitsEveryRecord()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        t->SetFiltered(true);
+        t->SetFilter("QTY>4");
+        t->DisableControls();
+        QStringList visited;
+        for (t->First(); !t->Eof(); t->Next()) {
+            visited << t->FieldByName("NAME")->AsString();
+            t->Edit();
+            t->FieldByName("QTY")->SetAsInteger(visited.size() == 2 ? 40 : 0);
+            t->Post();
+        }
+        QCOMPARE(visited, QStringList({"apple", "Banana", "apricot"}));
+        QCOMPARE(t->RecordCount(), 3);
+        link.events.clear();
+        t->EnableControls();
+        QVERIFY(link.events.contains("changed"));
+        QCOMPARE(names(*t), QStringList{"Banana"});
+        t->SetFiltered(false);
+        QCOMPARE(t->RecordCount(), 6);
+    }
+
     void locate_data()
     {
         QTest::addColumn<QString>("fields");

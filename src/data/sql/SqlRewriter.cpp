@@ -312,6 +312,10 @@ qint64 dateLiteralJulianDay(const QString& literal)
 {
     const QString format = formatSettings().shortDateFormat;
     const QString text = literal.trimmed();
+    // The program writes dates in the short date format; read them back the same way.
+    const QDate written = formatSettings().parseDate(text);
+    if (written.isValid())
+        return written.toJulianDay();
     int day = 0;
     int month = 0;
     int year = 0;
