@@ -18,9 +18,10 @@
 //   comparison := field op value | value op field      op: = <> < > >= <=
 //   field      := Name | "Name" | [Name]
 //   value      := 'text' | [+|-] number | true | false | null
-// A text value has no apostrophe inside. "not" binds tighter than "and",
-// "and" tighter than "or". The keywords (and, or, not, null, true, false) are
-// no field names; a field named like one is written "quoted" or [bracketed].
+// An apostrophe inside a text value is written doubled ('it''s' is it's).
+// "not" binds tighter than "and", "and" tighter than "or". The keywords
+// (and, or, not, null, true, false) are no field names; a field named like
+// one is written "quoted" or [bracketed].
 //
 // The value must suit the field's type, else parse() refuses the text:
 //   - text fields (ftString, ftFixedChar, ftWideString, ftMemo, ftFmtMemo):

@@ -135,18 +135,27 @@ private:
         return t;
     }
 
+    // A value in apostrophes; a doubled apostrophe inside stands for one.
     FilterToken string(int begin)
     {
-        const int close = m_text.indexOf(QLatin1Char('\''), begin + 1);
-        if (close < 0)
-            throwFilterError(
-                QStringLiteral("не закрыт апостроф значения %1").arg(m_text.mid(begin)) +
-                filterPosition(begin + 1));
-        // A value glued to a name, a number or another apostrophe right after
-        // its closing apostrophe had an apostrophe inside it ('it's').
+        QString value;
+        int close = begin + 1;
+        for (;;) {
+            close = m_text.indexOf(QLatin1Char('\''), close);
+            if (close < 0)
+                throwFilterError(
+                    QStringLiteral("не закрыт апостроф значения %1").arg(m_text.mid(begin)) +
+                    filterPosition(begin + 1));
+            if (close + 1 < m_text.size() && m_text[close + 1] == QLatin1Char('\'')) {
+                close += 2;
+                continue;
+            }
+            break;
+        }
+        // A value glued to a name or a number right after its closing
+        // apostrophe had a single apostrophe inside it ('it's').
         const int after = close + 1;
-        if (after < m_text.size() &&
-            (isNameChar(m_text[after]) || m_text[after] == QLatin1Char('\''))) {
+        if (after < m_text.size() && isNameChar(m_text[after])) {
             int j = after;
             while (j < m_text.size() && !isBlank(m_text[j]))
                 ++j;
@@ -156,6 +165,7 @@ private:
         }
         FilterToken t = make(FilterTokenKind::String, begin, after);
         t.value = m_text.mid(begin + 1, close - begin - 1);
+        t.value.replace(QStringLiteral("''"), QStringLiteral("'"));
         return t;
     }
 

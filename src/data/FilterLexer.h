@@ -7,8 +7,8 @@
 //
 // Blanks (codes 32 and below) between tokens are free. Names are runs of
 // letters, digits and '_' starting with a letter or '_'; a name may also be
-// quoted as "Name" or [Name]. Values are string literals in apostrophes (no
-// apostrophe inside: the system never doubles them) and numbers with an
+// quoted as "Name" or [Name]. Values are string literals in apostrophes (an
+// apostrophe inside is written doubled: 'it''s' is it's) and numbers with an
 // optional '.' fraction and exponent. Keywords (and, or, not, null, true,
 // false) are names; the parser recognises them without regard to case.
 
@@ -27,14 +27,14 @@ enum class FilterTokenKind {
 struct FilterToken
 {
     FilterTokenKind kind = FilterTokenKind::End;
-    QString value;    // name without quotes, string content without apostrophes, operator
+    QString value;    // name without quotes, string content ('' as '), operator
     QString source;   // the token as written in the text
     int position = 0; // 1-based position of its first character (text length + 1 for End)
 };
 
 // Splits a filter text into tokens, the last being End. Throws EDatabaseError
 // for a character that starts no token, an unterminated string or quoted
-// name, a malformed number, and an apostrophe inside a string value.
+// name, a malformed number, and a single apostrophe inside a string value.
 std::vector<FilterToken> tokenizeFilter(const QString& text);
 
 // Throws the engine's error for a filter text that does not parse:

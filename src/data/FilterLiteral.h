@@ -10,7 +10,7 @@ struct FilterLiteral
 {
     enum class Kind { Text, Number, Boolean, Null };
     Kind kind = Kind::Null;
-    QString text;         // Text: what stands between the apostrophes
+    QString text;         // Text: what stands between the apostrophes, '' read as '
     double number = 0;    // Number
     bool boolean = false; // Boolean
     QString source;       // as written, for messages

@@ -448,6 +448,7 @@ void TFormFltr::OKBtnClick(QObject* sender)
         const bool remove = BoxFilter->isChecked();
         QString text;
         if (!remove) {
+            checkNumbers(shown);
             for (int line = 1; line <= shown; ++line)
                 text += GetFilterWord(line);
         }

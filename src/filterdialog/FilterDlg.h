@@ -11,6 +11,10 @@ class QPushButton;
 class TDataSet;
 class TFormAutoSize;
 class TPanel;
+namespace FilterText {
+struct ConditionLine;
+struct LineFill;
+} // namespace FilterText
 
 // The filter dialog "Установка фильтра": edits the filter of one dataset as
 // up to nine condition lines (connective, field, operator, value), opened
@@ -29,10 +33,11 @@ class TPanel;
 //
 // Errors: SetFilterString and SetDlgFilterStr throw the dataset's
 // field-not-found error for a filter text naming a field the dataset does
-// not have. OKBtnClick throws what the dataset refuses, after setting
-// ModalResult back to none, so the dialog stays open. The handlers that the
-// controls call go through the application's error report, except
-// FieldChange, which swallows errors.
+// not have. OKBtnClick throws what the dataset refuses, and its own error
+// for a number field's value that is no number (before the dataset is
+// touched), after setting ModalResult back to none, so the dialog stays
+// open. The handlers that the controls call go through the application's
+// error report, except FieldChange, which swallows errors.
 class TFormFltr : public QDialog
 {
     Q_OBJECT
@@ -99,10 +104,13 @@ public:
 
     // The clause of a line; empty when the line is incomplete.
     QString GetFilterWord(int line) const;
-    // Splits the dataset's filter text into lines (at most nine).
+    // Splits the dataset's filter text into lines (at most nine). A text in
+    // the form the dialog writes comes back with its values as typed.
     void SetFilterString();
     // Shows line `line` and fills it from a line text.
     void SetDlgFilterStr(int line, const QString& text);
+    // Shows line `line` and fills it from the pieces of one condition.
+    void SetDlgFilterStr(int line, const FilterText::LineFill& fill);
 
     // Handlers; sender is the control (a field list's or clear button's tag
     // gives its line).
@@ -126,6 +134,11 @@ private:
     void buildTabOrder();
     void okClicked();
     QComboBox* lineList(const char* prefix, int line) const;
+    // The condition the controls of a line hold.
+    FilterText::ConditionLine lineCondition(int line) const;
+    // Throws when a complete line among the first `lines` has a value that
+    // is no number for a number field; the message names the field.
+    void checkNumbers(int lines) const;
     QWidget* lineControl(const char* prefix, int line) const;
 
     int m_modalResult = mrNone;

@@ -1,13 +1,14 @@
 // The dialog's lines and the filter text: building clauses from the
 // controls, filling the controls from a dataset's filter text.
 #include "data/DataSet.h"
+#include "data/DatabaseError.h"
 #include "filterdialog/FilterDlg.h"
 #include "filterdialog/FilterText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
-QString TFormFltr::GetFilterWord(int line) const
+FilterText::ConditionLine TFormFltr::lineCondition(int line) const
 {
     FilterText::ConditionLine condition;
     if (QComboBox* box = lineList("Box", line))
@@ -19,20 +20,43 @@ QString TFormFltr::GetFilterWord(int line) const
         condition.operatorIndex = func->currentIndex();
     if (auto* edit = qobject_cast<QLineEdit*>(lineControl("Edit", line)))
         condition.value = edit->text();
-    return FilterText::clause(condition);
+    return condition;
+}
+
+QString TFormFltr::GetFilterWord(int line) const
+{
+    return FilterText::clause(lineCondition(line));
+}
+
+void TFormFltr::checkNumbers(int lines) const
+{
+    for (int line = 1; line <= lines; ++line) {
+        const FilterText::ConditionLine condition = lineCondition(line);
+        if (FilterText::numberExpected(condition))
+            throw EDatabaseError(QStringLiteral("%1: В поле '%2' ожидается число, а не '%3'")
+                                     .arg(FDataSet->Name(), condition.field->DisplayLabel(),
+                                          FilterText::trimmed(condition.value)));
+    }
 }
 
 void TFormFltr::SetFilterString()
 {
     if (!FDataSet)
         return;
-    const QStringList lines = FilterText::lineTexts(FDataSet->Filter());
+    TDataSet* dataSet = FDataSet;
+    const QList<FilterText::LineFill> lines = FilterText::lineFills(
+        dataSet->Filter(), [dataSet](const QString& name) { return dataSet->FindField(name); });
     // Conditions after the ninth have no line to go to.
     for (int i = 0; i < lines.size() && i < kMaxLines; ++i)
         SetDlgFilterStr(i + 1, lines[i]);
 }
 
 void TFormFltr::SetDlgFilterStr(int line, const QString& text)
+{
+    SetDlgFilterStr(line, FilterText::lineFillOf(text, line > 1));
+}
+
+void TFormFltr::SetDlgFilterStr(int line, const FilterText::LineFill& fill)
 {
     if (line < 1 || line > kMaxLines)
         return;
@@ -42,20 +66,14 @@ void TFormFltr::SetDlgFilterStr(int line, const QString& text)
     }
     SetHeight(kBaseHeight + (line - 1) * kLineStep);
 
-    const QStringList pieces = FilterText::linePieces(text);
-    int next = 0;
-    auto piece = [&]() { return next < pieces.size() ? pieces[next++] : QString(); };
-
     if (line > 1) {
-        const QString connective = piece();
         if (QComboBox* box = lineList("Box", line))
-            box->setCurrentIndex(connective == QLatin1String("AND") ? 0 : 1);
+            box->setCurrentIndex(fill.connective == QLatin1String("AND") ? 0 : 1);
     }
 
-    const QString fieldName = piece();
     if (!FDataSet)
         return;
-    const TField* f = FDataSet->FieldByName(fieldName);
+    const TField* f = FDataSet->FieldByName(fill.field);
     if (QComboBox* list = lineList("Field", line)) {
         int found = -1;
         for (int i = 0; i < list->count() && found < 0; ++i) {
@@ -65,15 +83,15 @@ void TFormFltr::SetDlgFilterStr(int line, const QString& text)
         list->setCurrentIndex(found);
     }
 
-    const QString op = piece();
     if (QComboBox* func = lineList("Func", line)) {
         for (int i = 0; i < func->count(); ++i) {
-            if (FilterText::operatorToken(func->itemText(i)).compare(op, Qt::CaseInsensitive) == 0)
+            if (FilterText::operatorToken(func->itemText(i))
+                    .compare(fill.op, Qt::CaseInsensitive) == 0)
                 func->setCurrentIndex(i);
         }
         func->setEnabled(true);
     }
 
     if (auto* edit = qobject_cast<QLineEdit*>(lineControl("Edit", line)))
-        edit->setText(piece());
+        edit->setText(fill.value);
 }

@@ -1,6 +1,7 @@
 #include "filterdialog/FilterText.h"
 
 #include "data/Field.h"
+#include "data/FilterLexer.h"
 #include "support/AdString.h"
 
 #include <algorithm>
@@ -130,9 +131,12 @@ QString clause(const ConditionLine& line)
     if (value.isEmpty())
         return QString();
     switch (valueClassOf(line.field->DataType())) {
-    case ValueClass::Quoted:
-        s += QStringLiteral(" '") + value + QStringLiteral("' ");
+    case ValueClass::Quoted: {
+        QString quoted = value;
+        quoted.replace(QStringLiteral("'"), QStringLiteral("''"));
+        s += QStringLiteral(" '") + quoted + QStringLiteral("' ");
         break;
+    }
     case ValueClass::Plain:
         s += kBlank + value + kBlank;
         break;
@@ -140,6 +144,25 @@ QString clause(const ConditionLine& line)
         break;
     }
     return s;
+}
+
+bool numberExpected(const ConditionLine& line)
+{
+    if (clause(line).isEmpty())
+        return false;
+    switch (line.field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftAutoInc: {
+        double number = 0;
+        return !readFilterNumber(trimmed(line.value), number);
+    }
+    default:
+        return false;
+    }
 }
 
 QStringList lineTexts(const QString& filter)
@@ -178,6 +201,20 @@ QStringList lineTexts(const QString& filter)
 QStringList linePieces(const QString& lineText)
 {
     return lineText.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+LineFill lineFillOf(const QString& lineText, bool withConnective)
+{
+    const QStringList pieces = linePieces(lineText);
+    int next = 0;
+    auto piece = [&]() { return next < pieces.size() ? pieces[next++] : QString(); };
+    LineFill fill;
+    if (withConnective)
+        fill.connective = piece();
+    fill.field = piece();
+    fill.op = piece();
+    fill.value = piece();
+    return fill;
 }
 
 bool sameLatinCase(const QString& a, const QString& b)

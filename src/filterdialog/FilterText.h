@@ -2,8 +2,11 @@
 
 #include "data/FieldType.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 class TField;
 
@@ -50,8 +53,14 @@ struct ConditionLine
 // The clause of a line: " and"/" or" connective, the field's name, the
 // operator token and the value by its class, blank-separated; empty when
 // the field, the operator or the trimmed value is missing. The value goes
-// in as typed (trimmed): apostrophes are not doubled, nothing is converted.
+// in as typed (trimmed) and is not converted; in a quoted value every
+// apostrophe is doubled, so that the value reads back as typed.
 QString clause(const ConditionLine& line);
+
+// True when the line is complete, its field holds numbers (integer, float,
+// currency types) and its trimmed value does not read as a number (digits
+// with an optional sign, '.' fraction and exponent).
+bool numberExpected(const ConditionLine& line);
 
 // Splits a dataset filter text into line texts, first line first. The text
 // is trimmed and upper-cased; every word "and" or "or" (Latin letters in
@@ -60,10 +69,39 @@ QString clause(const ConditionLine& line);
 // them follows), or its last character when it has none; apostrophes are
 // removed from the value. Empty conditions (a text beginning or ending with
 // a connective, or two in a row) give no line. Empty for a blank text.
+// Used for filter texts that are not in the dialog's own form.
 QStringList lineTexts(const QString& filter);
 
 // The pieces of a line text: split at ";", empty pieces skipped.
 QStringList linePieces(const QString& lineText);
+
+// One condition read back from a filter text, as the pieces that fill a
+// dialog line.
+struct LineFill
+{
+    QString connective; // "AND" selects "    И", anything else "  ИЛИ"; unused on line 1
+    QString field;      // field name, looked up in the dataset
+    QString op;         // operator token, matched to the operator items
+    QString value;      // the value box's text
+};
+
+// The pieces of a line text in the order of a line (connective only from
+// line 2 on): a piece that is missing reads as empty.
+LineFill lineFillOf(const QString& lineText, bool withConnective);
+
+// Finds a field of the dialog's dataset by name; null when there is none.
+using FieldLookup = std::function<const TField*(const QString& name)>;
+
+// Reads a filter text that is exactly a concatenation of clauses as clause()
+// writes them (the first without a connective, every field known to
+// `findField`), keeping the values as they were typed: their case, and one
+// apostrophe for each doubled one. Connectives come back as "AND" and "OR".
+// Empty when the text has any other form.
+std::optional<QList<LineFill>> ownClauses(const QString& filter, const FieldLookup& findField);
+
+// The conditions of a dataset filter text, first line first: a text in the
+// dialog's own form by ownClauses(), any other by lineTexts().
+QList<LineFill> lineFills(const QString& filter, const FieldLookup& findField);
 
 // Equal texts, Latin letters A to Z compared without regard to case (all
 // other characters exactly).

@@ -66,6 +66,9 @@ void TAdGridSetupForm::createControls()
     BoxSize = named(new QComboBox(GridSpeedBar), "BoxSize");
     BoxSize->setEditable(true);
     BoxSize->setInsertPolicy(QComboBox::NoInsert);
+    // No completion from the list while typing: "1" must stay "1" (not
+    // become "10"), so that only the size actually typed is applied.
+    BoxSize->setCompleter(nullptr);
     BoxSize->addItems({"6", "8", "10", "11", "12", "14", "16"});
     BoxSize->setCurrentIndex(-1);
     BoxSize->lineEdit()->setMaxLength(2);

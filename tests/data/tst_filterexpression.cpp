@@ -387,8 +387,10 @@ private slots:
                                                       << "'and'";
         QTest::newRow("apostrophe inside a value") << "Site='it's'"
                                                    << "'it's'";
-        QTest::newRow("doubled apostrophe") << "Site='it''s'"
-                                            << "'it''s'";
+        QTest::newRow("doubled apostrophe leaves the value open") << "Site = 'it''"
+                                                                  << "'it''";
+        QTest::newRow("apostrophe after a doubled one") << "Site = 'a''b'c'"
+                                                        << "'a''b'c";
         QTest::newRow("apostrophe inside, dialog form") << " Site = 'rock 'n roll' "
                                                         << "'rock 'n";
         QTest::newRow("unterminated value") << "Site = 'abc"
@@ -477,6 +479,51 @@ private slots:
         QVERIFY2(message.startsWith(QStringLiteral("Ошибка в выражении фильтра: ")),
                  qPrintable(QStringLiteral("no filter error, got: ") + message));
         QVERIFY2(message.contains(fragment), qPrintable(message));
+    }
+
+    // A doubled apostrophe inside a text value is one apostrophe of the
+    // value; what follows it up to the closing apostrophe is value too.
+    void doubledApostrophe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("it's") << "Site = 'it''s'"
+                              << "it's" << true;
+        QTest::newRow("not its") << "Site = 'it''s'"
+                                 << "its" << false;
+        QTest::newRow("not doubled in the value") << "Site = 'it''s'"
+                                                  << "it''s" << false;
+        QTest::newRow("apostrophe alone") << "Site = ''''"
+                                          << "'" << true;
+        QTest::newRow("two in a row") << "Site = 'a''''b'"
+                                      << "a''b" << true;
+        QTest::newRow("at both ends") << "Site = '''x'''"
+                                      << "'x'" << true;
+        QTest::newRow("or inside is value") << " Site = 'x'' or Code>''0' "
+                                            << "x' or Code>'0" << true;
+        QTest::newRow("or inside does not widen") << " Site = 'x'' or Code>''0' "
+                                                  << "x" << false;
+        QTest::newRow("prefix") << "Site = 'it''*'"
+                                << "it's fine" << true;
+        QTest::newRow("ordering") << "Site > 'it''s'"
+                                  << "it't" << true;
+        QTest::newRow("dialog form, and") << " Site = 'O''Brien'  and  Code = 1 "
+                                          << "O'Brien" << true;
+    }
+    void doubledApostrophe()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, site);
+        QFETCH(bool, matches);
+        std::unique_ptr<FilterExpression> filter;
+        try {
+            filter = FilterExpression::parse(text, m_source);
+        } catch (const EDatabaseError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        QVERIFY(filter);
+        QCOMPARE(filter->matches(FakeRecord({site, 1})), matches);
     }
 
     // The dataset's own field-not-found error comes through unchanged.

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -312,8 +313,16 @@ private slots:
             << "Site=''" << false << QStringList{"-|Сервер|=|"};
         QTest::newRow("report thresholds") << "BytesAll>10240 and TimeAll>60" << false
                                            << QStringList{"-|Байт|>|10240", "И|Время|>|60"};
-        QTest::newRow("dialog's own text") << " Site = 'abc'  or  Site <> 'x' " << false
-                                           << QStringList{"-|Сервер|=|ABC", "ИЛИ|Сервер|<>|X"};
+        QTest::newRow("dialog's own text keeps the case")
+            << " Site = 'abc'  or  Site <> 'X' " << false
+            << QStringList{"-|Сервер|=|abc", "ИЛИ|Сервер|<>|X"};
+        QTest::newRow("own text: and inside a value")
+            << " Desc = 'rock and roll'  and  Name <> 'Петров' " << false
+            << QStringList{"-|Описание|=|rock and roll", "И|Сотрудник|<>|Петров"};
+        QTest::newRow("own text: doubled apostrophes, or inside")
+            << " Desc = 'x'' or Name>''0' " << false << QStringList{"-|Описание|=|x' or Name>'0"};
+        QTest::newRow("own text: semicolon kept")
+            << " Site <> 'a;b' " << false << QStringList{"-|Сервер|<>|a;b"};
         QTest::newRow("names in any case, two-character operators")
             << "site>='ab' and DAY<='01.02.2024' or timeall<>5" << false
             << QStringList{"-|Сервер|>=|AB", "И|Дата|<=|01.02.2024", "ИЛИ|Время|<>|5"};
@@ -601,6 +610,17 @@ private slots:
         QTest::newRow("cleared line left out")
             << "Site='abc' or TimeAll>100" << QStringList{"clear 1", "ok"} << " TimeAll > 100 "
             << QStringList{"Иванов"};
+        QTest::newRow("apostrophe inside a value") << "Desc='x'" << QStringList{"type 1 it's", "ok"}
+                                                   << " Desc = 'it''s' " << QStringList{"Зайцев"};
+        QTest::newRow("apostrophes cannot widen the filter")
+            << "" << QStringList{"pick 1 Описание", "type 1 x' or Name>'0", "ok"}
+            << " Desc = 'x'' or Name>''0' " << QStringList{};
+        QTest::newRow("own text round trip keeps the case")
+            << " Site = 'abc'  or  Site = 'x' " << QStringList{"ok"}
+            << " Site = 'abc'  or  Site = 'x' " << QStringList{"Козлов", "Зайцев"};
+        QTest::newRow("own text round trip, and inside a value")
+            << " Desc = 'rock and roll' " << QStringList{"ok"} << " Desc = 'rock and roll' "
+            << QStringList{"Иванов"};
         QTest::newRow("remove filter")
             << "BytesAll>10240 and TimeAll>60" << QStringList{"tick", "ok"} << "" << all;
     }
@@ -636,9 +656,6 @@ private slots:
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QStringList>("names"); // shown by the previous filter
-        QTest::newRow("apostrophe inside a value")
-            << "Desc='x'" << QStringList{"type 1 it's"} << QStringList{"-|Описание|=|it's"}
-            << QStringList{"Орлов"};
         QTest::newRow("logical field gets no value")
             << "Paid=true" << QStringList{} << QStringList{"-|Оплачено|=|TRUE"}
             << QStringList{"Иванов", "Козлов", "Орлов"};
@@ -678,6 +695,116 @@ private slots:
         QVERIFY(runScript(*form, {"tick", "ok"}));
         QVERIFY(!form->isVisible());
         QCOMPARE(m_table->Filter(), QString());
+    }
+
+    // Letters in a number field's value: the dialog says which field wants a
+    // number, stays open as it was and leaves the dataset alone.
+    void numberFieldWantsANumber_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("letters") << QStringList{"pick 1 Время", "type 1 abc"}
+                                 << "Report: В поле 'Время' ожидается число, а не 'abc'"
+                                 << QStringList{"-|Время|=|abc", "И|||"};
+        QTest::newRow("digits and letters, blanks around")
+            << QStringList{"pick 1 Байт", "op 1 >", "type 1  12kb "}
+            << "Report: В поле 'Байт' ожидается число, а не '12kb'"
+            << QStringList{"-|Байт|>| 12kb ", "И|||"};
+        QTest::newRow("second line")
+            << QStringList{"pick 1 Сервер", "type 1 abc", "pick 2 Время", "box 2 ИЛИ", "type 2 x5"}
+            << "Report: В поле 'Время' ожидается число, а не 'x5'"
+            << QStringList{"-|Сервер|=|abc", "ИЛИ|Время|=|x5", "И|||"};
+    }
+
+    void numberFieldWantsANumber()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(QString, message);
+        QFETCH(QStringList, lines);
+        setFilter(QStringLiteral("Site='ya.ru'"));
+        m_table->SetFiltered(true);
+        QStringList errors;
+        ScopedErrorReporter reporter([&](QWidget*, const QString& m) { errors << m; });
+        auto form = openDialog();
+        QVERIFY(runScript(*form, {"clear 1"}));
+        QVERIFY(runScript(*form, script));
+        QVERIFY(runScript(*form, {"ok"}));
+        QCOMPARE(errors, QStringList{message});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->ModalResult(), int(TFormFltr::mrNone));
+        QCOMPARE(shownLines(*form), lines);
+        QCOMPARE(m_table->Filter(), QStringLiteral("Site='ya.ru'"));
+        QCOMPARE(shownNames(*m_table), QStringList{"Петров"});
+
+        // With a number typed instead, the same dialog confirms.
+        QVERIFY(runScript(*form, {QStringLiteral("type %1 10").arg(lines.size() - 1), "ok"}));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!form->isVisible());
+    }
+
+    // Whatever conditions the dialog writes, reopening it and pressing "ОК"
+    // writes the same text and shows the same records.
+    void roundTripSelectsTheSameRows()
+    {
+        struct Choice
+        {
+            const char* label;
+            QStringList values; // typed as they are, or with letters' case changed
+        };
+        const QList<Choice> choices = {
+            {"Сотрудник", {"Иванов", "Петров", "Орлов", "Зайцев", "Л", "П*"}},
+            {"Сервер", {"mail.ru", "ya.ru", "abc", "ABC", "x", "m*", "a;b"}},
+            {"Описание", {"rock and roll", "jazz", "pop", "x", "it's", "rock", "roll"}},
+            {"Байт", {"10240", "5000", "-1", "20480.5", "1e4"}},
+            {"Время", {"60", "61", "5", "0", "+90"}},
+            {"Дата", {"01.02.2024", "2.2.2024", "03.02.2024"}},
+        };
+        const QStringList extras = {
+            "'",       "''", " and ", " or ", " OR ", "Ёж",     "x' or Name>'0",
+            " = 'a' ", ";",  "  ",    "*",    "(",    "' and '"};
+        QRandomGenerator generator(1302);
+        QStringList errors;
+        ScopedErrorReporter reporter([&](QWidget*, const QString& m) { errors << m; });
+        for (int round = 0; round < 60; ++round) {
+            setFilter(QString());
+            auto form = openDialog();
+            const int lines = generator.bounded(1, 5);
+            QStringList set;
+            for (int line = 1; line <= lines; ++line) {
+                if (line > 1) {
+                    QTest::mouseClick(form->BtnAdd, Qt::LeftButton);
+                    list(*form, "Box", line)->setCurrentIndex(generator.bounded(2));
+                }
+                const int choice = generator.bounded(int(choices.size()));
+                const Choice& c = choices[choice];
+                QComboBox* field = list(*form, "Field", line);
+                field->setCurrentIndex(field->findText(QString::fromUtf8(c.label)));
+                list(*form, "Func", line)->setCurrentIndex(generator.bounded(6));
+                QString value = c.values[generator.bounded(int(c.values.size()))];
+                const bool text = choice < 3; // text fields take any text
+                if (text && generator.bounded(2) == 0)
+                    value = generator.bounded(2) ? value.toUpper() : value.toLower();
+                if (text && generator.bounded(2) == 0)
+                    value += extras[generator.bounded(int(extras.size()))];
+                edit(*form, line)->setText(value);
+                // The value is written, and so read back, without blanks around it.
+                set << lineState(*form, line).section(QLatin1Char('|'), 0, 2) + QLatin1Char('|') +
+                           value.trimmed();
+            }
+            QTest::mouseClick(form->OKBtn, Qt::LeftButton);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QVERIFY(!form->isVisible());
+            const QString written = m_table->Filter();
+            const QStringList names = shownNames(*m_table);
+
+            auto again = openDialog();
+            QCOMPARE(shownLines(*again), set);
+            QTest::mouseClick(again->OKBtn, Qt::LeftButton);
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+            QCOMPARE(m_table->Filter(), written);
+            QCOMPARE(shownNames(*m_table), names);
+        }
     }
 
     void cancelChangesNothing_data()

@@ -1,11 +1,83 @@
 #include "data/Field.h"
 #include "filterdialog/FilterText.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 using FilterText::ValueClass;
 
 Q_DECLARE_METATYPE(FilterText::ValueClass)
+
+namespace {
+
+// Fields of every value class, found by name without regard to case as a
+// dataset finds them.
+class Fields
+{
+public:
+    Fields()
+    {
+        const QList<QPair<QString, TFieldType>> all = {
+            {"Site", ftString},     {"Desc", ftString}, {"Day", ftDate},     {"Stamp", ftDateTime},
+            {"TimeAll", ftInteger}, {"Kb", ftFloat},    {"Paid", ftBoolean}, {"Note", ftMemo}};
+        for (const auto& f : all)
+            m_fields.push_back(std::make_unique<TField>(nullptr, f.first, f.second));
+    }
+    const TField* find(const QString& name) const
+    {
+        for (const auto& f : m_fields) {
+            if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+                return f.get();
+        }
+        return nullptr;
+    }
+    FilterText::FieldLookup lookup() const
+    {
+        return [this](const QString& name) { return find(name); };
+    }
+
+private:
+    std::vector<std::unique_ptr<TField>> m_fields;
+};
+
+// "connective|field|operator|value" per line.
+QStringList fillTexts(const QList<FilterText::LineFill>& fills)
+{
+    QStringList out;
+    for (const FilterText::LineFill& f : fills)
+        out << QStringList{f.connective, f.field, f.op, f.value}.join(QLatin1Char('|'));
+    return out;
+}
+
+// A random value as a user might type it into a text or date box: words in
+// mixed case, Cyrillic, apostrophes, connectives and operator signs, blanks
+// inside and around it; never blank.
+QString randomText(QRandomGenerator& generator)
+{
+    static const QStringList pieces = {
+        "abc", "ABC",    "Abc", "x",   "Иванов",      "иВАНОВ",      "ёж",   "'",
+        "''",  "it's",   "O'",  " ",   "  ",          " and ",       " or ", " AND ",
+        "Or",  "and",    "or",  "=",   "<>",          ">=",          "*",    ";",
+        ";;",  "\"",     "(",   ")",   "x' or ID>'0", "' ",          " '",   "'and'",
+        "\t",  "1.2.24", "5",   "мир", "ДОМ",         " Site = 'a' "};
+    QString out;
+    const int count = generator.bounded(1, 6);
+    for (int i = 0; i < count; ++i)
+        out += pieces[generator.bounded(int(pieces.size()))];
+    if (FilterText::trimmed(out).isEmpty())
+        out += QStringLiteral("q");
+    return out;
+}
+
+QString randomNumber(QRandomGenerator& generator)
+{
+    static const QStringList numbers = {"0", "5", "60", "-7", "+3", "10240", "2.5", "1e3", ".5"};
+    return numbers[generator.bounded(int(numbers.size()))];
+}
+
+} // namespace
 
 class TestFilterText : public QObject
 {
@@ -95,8 +167,12 @@ private slots:
                                        << " Site = 'abc' ";
         QTest::newRow("inner blanks kept") << -1 << "Site" << int(ftString) << 0 << "a  b"
                                            << " Site = 'a  b' ";
-        QTest::newRow("apostrophe not doubled") << -1 << "Desc" << int(ftString) << 0 << "it's"
-                                                << " Desc = 'it's' ";
+        QTest::newRow("apostrophe doubled") << -1 << "Desc" << int(ftString) << 0 << "it's"
+                                            << " Desc = 'it''s' ";
+        QTest::newRow("apostrophes only") << 1 << "Desc" << int(ftString) << 2 << "''"
+                                          << " or  Desc < '''''' ";
+        QTest::newRow("apostrophe in a date value") << -1 << "Day" << int(ftDate) << 0 << "1'2"
+                                                    << " Day = '1''2' ";
         QTest::newRow("no field") << 0 << "" << int(ftString) << 0 << "abc"
                                   << "";
         QTest::newRow("no operator") << 0 << "Site" << int(ftString) << -1 << "abc"
@@ -134,7 +210,7 @@ private slots:
         QTest::newRow("report thresholds")
             << "BytesAll>10240 and TimeAll>60"
             << QStringList{";BYTESALL;>;10240;", "AND;TIMEALL;>;60;"};
-        QTest::newRow("dialog's own text")
+        QTest::newRow("blanks around the tokens")
             << " Site = 'abc'  or  Site <> 'x' " << QStringList{";SITE;=;ABC;", "OR;SITE;<>;X;"};
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("blank") << " \t\r\n " << QStringList{};
@@ -174,6 +250,144 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(QStringList, lines);
         QCOMPARE(FilterText::lineTexts(filter), lines);
+    }
+
+    void numberExpected_data()
+    {
+        QTest::addColumn<int>("fieldType");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("letters for an integer") << int(ftInteger) << "abc" << true;
+        QTest::newRow("digits and letters") << int(ftSmallint) << "12abc" << true;
+        QTest::newRow("regional decimal comma") << int(ftFloat) << "1,5" << true;
+        QTest::newRow("two numbers") << int(ftCurrency) << "1 2" << true;
+        QTest::newRow("integer") << int(ftInteger) << "12" << false;
+        QTest::newRow("signed, blanks around") << int(ftWord) << " -5 " << false;
+        QTest::newRow("fraction and exponent") << int(ftFloat) << "2.5e3" << false;
+        QTest::newRow("auto-increment") << int(ftAutoInc) << "x" << true;
+        QTest::newRow("text field") << int(ftString) << "abc" << false;
+        QTest::newRow("date field") << int(ftDate) << "abc" << false;
+        QTest::newRow("incomplete line") << int(ftInteger) << "  " << false;
+    }
+
+    void numberExpected()
+    {
+        QFETCH(int, fieldType);
+        QFETCH(QString, value);
+        QFETCH(bool, expected);
+        TField field(nullptr, QStringLiteral("F"), TFieldType(fieldType));
+        FilterText::ConditionLine line;
+        line.field = &field;
+        line.operatorIndex = 0;
+        line.value = value;
+        QCOMPARE(FilterText::numberExpected(line), expected);
+    }
+
+    // The dialog's own texts come back with their values as typed; any other
+    // text is split as lineTexts() splits it.
+    void lineFills_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("fills");
+        QTest::newRow("own text keeps the case")
+            << " Site = 'abc'  or  Site <> 'X' " << QStringList{"|Site|=|abc", "OR|Site|<>|X"};
+        QTest::newRow("own text, Cyrillic")
+            << " Desc >= 'Иванов' " << QStringList{"|Desc|>=|Иванов"};
+        QTest::newRow("and inside a quoted value")
+            << " Desc = 'rock and roll' " << QStringList{"|Desc|=|rock and roll"};
+        QTest::newRow("or inside, apostrophes doubled")
+            << " Site = 'x'' or ID>''0'  and  TimeAll < 5 "
+            << QStringList{"|Site|=|x' or ID>'0", "AND|TimeAll|<|5"};
+        QTest::newRow("apostrophe alone") << " Site = '''' " << QStringList{"|Site|=|'"};
+        QTest::newRow("semicolon kept") << " Site = 'a;b' " << QStringList{"|Site|=|a;b"};
+        QTest::newRow("clause text inside a value")
+            << " Site = 'a''  or  Site = ''b' " << QStringList{"|Site|=|a'  or  Site = 'b"};
+        QTest::newRow("plain value")
+            << " TimeAll > -60  or  Kb <= 2.5 " << QStringList{"|TimeAll|>|-60", "OR|Kb|<=|2.5"};
+        QTest::newRow("date value") << " Day <= '01.02.2024' " << QStringList{"|Day|<=|01.02.2024"};
+        QTest::newRow("value class none")
+            << " Paid = and  Site = 'a' " << QStringList{"|Paid|=|", "AND|Site|=|a"};
+        QTest::newRow("value class none, last")
+            << " Site = 'a'  or  Note <>" << QStringList{"|Site|=|a", "OR|Note|<>|"};
+        QTest::newRow("field name in another case") << " SITE = 'a' " << QStringList{"|SITE|=|a"};
+        // Texts in another form: the program's own, and anything the dialog
+        // cannot have written.
+        QTest::newRow("program: unprocessed records") << "Site=''" << QStringList{"|SITE|=|"};
+        QTest::newRow("program: thresholds")
+            << "BytesAll>10240 and TimeAll>60"
+            << QStringList{"|BYTESALL|>|10240", "AND|TIMEALL|>|60"};
+        QTest::newRow("no blanks") << "Site='abc'" << QStringList{"|SITE|=|ABC"};
+        QTest::newRow("no trailing blank") << " Site = 'abc'" << QStringList{"|SITE|=|ABC"};
+        QTest::newRow("single apostrophe inside")
+            << " Site = 'it's' " << QStringList{"|SITE|=|ITS"};
+        QTest::newRow("empty quoted value") << " Site = '' " << QStringList{"|SITE|=|"};
+        QTest::newRow("value with a leading blank") << " Site = ' a' " << QStringList{"|SITE|=| A"};
+        QTest::newRow("unknown field") << " Nope = 'a' " << QStringList{"|NOPE|=|A"};
+        QTest::newRow("no operator token") << " Site == 'a' " << QStringList{"|SITE|==|A"};
+        QTest::newRow("number field, apostrophes typed")
+            << " TimeAll > '5' " << QStringList{"|TimeAll|>|'5'"};
+        QTest::newRow("text field unquoted") << " Site = abc " << QStringList{"|SITE|=|ABC"};
+        QTest::newRow("leading connective") << " and  Site = 'a' " << QStringList{"|SITE|=|A"};
+        QTest::newRow("one blank after the connective")
+            << " Site = 'a'  or Site = 'b' " << QStringList{"|SITE|=|A", "OR|SITE|=|B"};
+        QTest::newRow("and inside, not own form")
+            << "Desc='rock and roll'" << QStringList{"|DESC|=|ROCK", "AND|ROLL|'|"};
+        QTest::newRow("empty") << "" << QStringList{};
+    }
+
+    void lineFills()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, fills);
+        const Fields fields;
+        QCOMPARE(fillTexts(FilterText::lineFills(filter, fields.lookup())), fills);
+    }
+
+    // Whatever lines the dialog holds, the text it writes reads back to the
+    // same conditions (connective, field, operator, trimmed value), and
+    // writing those again gives the same text.
+    void ownTextReadsBack()
+    {
+        const Fields fields;
+        const QStringList quoted = {"Site", "Desc", "Day", "Stamp"};
+        const QStringList plain = {"TimeAll", "Kb"};
+        QRandomGenerator generator(20240201);
+        for (int round = 0; round < 3000; ++round) {
+            const int lines = generator.bounded(1, 10);
+            QString text;
+            QStringList expected;
+            QList<FilterText::ConditionLine> written;
+            for (int line = 1; line <= lines; ++line) {
+                FilterText::ConditionLine c;
+                c.connective = line == 1 ? -1 : generator.bounded(2);
+                const bool number = generator.bounded(3) == 0;
+                const QStringList& names = number ? plain : quoted;
+                c.field = fields.find(names[generator.bounded(int(names.size()))]);
+                c.operatorIndex = generator.bounded(6);
+                c.value = number ? randomNumber(generator) : randomText(generator);
+                text += FilterText::clause(c);
+                written << c;
+                const QString connective = QStringList{"", "AND", "OR"}[c.connective + 1];
+                expected << QStringList{connective, c.field->FieldName(),
+                                        FilterText::operatorToken(
+                                            FilterText::operatorItems()[c.operatorIndex]),
+                                        FilterText::trimmed(c.value)}
+                                .join(QLatin1Char('|'));
+            }
+            const QList<FilterText::LineFill> fills = FilterText::lineFills(text, fields.lookup());
+            QVERIFY2(fillTexts(fills) == expected,
+                     qPrintable(QStringLiteral("round %1: %2").arg(round).arg(text)));
+            QString again;
+            for (int i = 0; i < fills.size(); ++i) {
+                FilterText::ConditionLine c;
+                c.connective = i == 0 ? -1 : fills[i].connective == QLatin1String("AND") ? 0 : 1;
+                c.field = fields.find(fills[i].field);
+                c.operatorIndex = FilterText::operatorIndex(fills[i].op);
+                c.value = fills[i].value;
+                again += FilterText::clause(c);
+            }
+            QCOMPARE(again, text);
+        }
     }
 
     void linePieces_data()

@@ -420,6 +420,58 @@ private slots:
                  typed.contains(QLatin1Char('x')) || typed.startsWith('-') ? typed.mid(1) : typed);
     }
 
+    // Typed into the focused box, a size applies only once the entry is
+    // complete: the list's items ("10" for "1") are never filled in while
+    // typing, so no size between the start and the typed one is applied.
+    void sizeBoxTypedWithFocus_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("afterFirst");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("12") << "12" << 8 << 12;
+        QTest::newRow("11") << "11" << 8 << 11;
+        QTest::newRow("16") << "16" << 8 << 16;
+        QTest::newRow("14") << "14" << 8 << 14;
+        QTest::newRow("6") << "6" << 6 << 6;
+    }
+    void sizeBoxTypedWithFocus()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, afterFirst);
+        QFETCH(int, expected);
+        Fixture f = attached();
+        TAdDBGrid* g = f.grid;
+        QComboBox* box = f.setup->BoxSize;
+        g->SetSelectedIndex(2);
+        setFont(g->Columns()->Items(2), 8);
+        f.setup->UpdateFromColumn();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(box->lineEdit()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        QCOMPARE(g->Columns()->Items(2)->Font().Size(), 8);
+
+        // Every size the column had after a change of the box's text.
+        QList<int> seen;
+        connect(box, &QComboBox::editTextChanged, this,
+                [&] { seen << g->Columns()->Items(2)->Font().Size(); });
+        QTest::keyClick(QApplication::focusWidget(), typed[0].toLatin1());
+        QCOMPARE(g->Columns()->Items(2)->Font().Size(), afterFirst);
+        QCOMPARE(box->currentText(), typed.left(1));
+        for (int i = 1; i < typed.size(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), typed[i].toLatin1());
+        QCOMPARE(box->currentText(), typed);
+        QCOMPARE(g->Columns()->Items(2)->Font().Size(), expected);
+        for (int size : std::as_const(seen))
+            QVERIFY2(size == 8 || size == expected, qPrintable(QString::number(size)));
+
+        // Enter and leaving the box keep the typed size.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        g->setFocus();
+        QCOMPARE(box->currentText(), typed);
+        QCOMPARE(g->Columns()->Items(2)->Font().Size(), expected);
+    }
+
     void sizeBoxKeyFilter_data()
     {
         QTest::addColumn<QChar>("key");
