@@ -966,16 +966,17 @@ void TDataSet::installFilter(const QString& text)
     m_filter = FilterExpression::parse(text, source);
 }
 
+void TDataSet::CheckFilter(const QString& text) const
+{
+    if (text.trimmed().isEmpty() || (!Active() && !declaresDataFields()))
+        return;
+    FieldSourceAdapter source(this);
+    FilterExpression::parse(text, source);
+}
+
 void TDataSet::SetFilter(const QString& text)
 {
     if (!Active()) {
-        // Declared data fields are the fields the open dataset will have: a
-        // text that cannot apply to them is refused now, with the message
-        // the open dataset gives, rather than failing the next open.
-        if (declaresDataFields() && !text.trimmed().isEmpty()) {
-            FieldSourceAdapter source(this);
-            FilterExpression::parse(text, source);
-        }
         m_filterText = text;
         return;
     }

@@ -109,6 +109,11 @@ public:
     // Parses the text at once; a text that does not parse throws and the
     // previous filter stays in force.
     void SetFilter(const QString& text);
+    // Throws the error SetFilter would throw on the open dataset when the
+    // text cannot apply to its fields. A closed dataset knows its fields when
+    // data fields were declared (they are then the open field list); else
+    // nothing is checked until it opens.
+    void CheckFilter(const QString& text) const;
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool filtered);
 

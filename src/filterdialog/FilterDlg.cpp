@@ -454,6 +454,9 @@ void TFormFltr::OKBtnClick(QObject* sender)
         }
         if (FDataSet) {
             FDataSet->SetFiltered(true);
+            // A closed dataset takes any text and would fail only at its next
+            // open: the text is checked against its fields now.
+            FDataSet->CheckFilter(text);
             FDataSet->SetFilter(text);
         }
         if (remove) {

@@ -722,8 +722,9 @@ private slots:
     }
 
     // Before the first report the query is closed but its fields are known:
-    // a filter that cannot apply to them is refused when it is set, with the
-    // message the open report gives, instead of emptying the next report.
+    // a filter that cannot apply to them is found when it is checked (as the
+    // filter dialog does before setting it), with the message the open
+    // report gives, instead of emptying the next report.
     void reportFilterIsCheckedBeforeTheFirstReport()
     {
         writeProcessedLog({QDate(2026, 3, 1)});
@@ -732,12 +733,11 @@ private slots:
         const QString bad = QStringLiteral("BYTESIN>'много'");
         QString closedMessage;
         try {
-            form.Query2->SetFilter(bad);
-            QFAIL("a filter the report cannot apply is taken");
+            form.Query2->CheckFilter(bad);
+            QFAIL("a filter the report cannot apply passes");
         } catch (const EDatabaseError& e) {
             closedMessage = e.message();
         }
-        QCOMPARE(form.Query2->Filter(), QString());
         form.DateTimePicker1->SetDate(QDate(2026, 3, 1));
         form.DateTimePicker2->SetDate(QDate(2026, 3, 1));
         form.BitBtn2Click();

@@ -238,9 +238,9 @@ private slots:
     }
 
     // A dataset with declared data fields knows its fields while closed: a
-    // filter that cannot apply to them is refused when it is set, with the
-    // message the open dataset gives, and the previous filter stays.
-    void closedDatasetRefusesAFilterItCouldNotApply_data()
+    // filter that cannot apply to them is found when it is checked, with
+    // the message the open dataset gives.
+    void closedDatasetChecksAFilterAgainstItsDeclaredFields_data()
     {
         QTest::addColumn<QString>("bad");
         QTest::newRow("unknown field") << "WEIGHT>1";
@@ -248,7 +248,7 @@ private slots:
         QTest::newRow("not a date") << "DAY='31.02.2024'";
         QTest::newRow("leading and") << "and QTY>1";
     }
-    void closedDatasetRefusesAFilterItCouldNotApply()
+    void closedDatasetChecksAFilterAgainstItsDeclaredFields()
     {
         QFETCH(QString, bad);
         makeTable();
@@ -274,16 +274,18 @@ private slots:
 
         TTable closed;
         declared(closed);
-        closed.SetFilter("QTY>4");
+        closed.CheckFilter("QTY>4 and DAY='01.02.2024'");
         try {
-            closed.SetFilter(bad);
-            QFAIL("the closed dataset takes a filter it cannot apply");
+            closed.CheckFilter(bad);
+            QFAIL("the closed dataset passes a filter it cannot apply");
         } catch (const EDatabaseError& e) {
             QCOMPARE(e.message(), openMessage);
         }
-        QCOMPARE(closed.Filter(), QStringLiteral("QTY>4"));
-        closed.Open();
-        QCOMPARE(names(closed), QStringList({"apple", "Banana", "apricot"}));
+        // Without declared data fields the fields are not known until open.
+        TTable unknown;
+        unknown.SetDatabaseName(m_dir.path());
+        unknown.SetTableName("goods.dbf");
+        unknown.CheckFilter(bad);
     }
 
     // A record written so that it no longer passes the filter leaves the

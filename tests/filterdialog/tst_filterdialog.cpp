@@ -697,6 +697,31 @@ private slots:
         QCOMPARE(m_table->Filter(), QString());
     }
 
+    // A closed table takes any filter text and would fail only at its next
+    // open: the dialog refuses what the table's fields cannot take, with the
+    // message the open table gives, and the table keeps its filter.
+    void closedTableRefusesWhatItCouldNotApply()
+    {
+        setFilter("Paid=true", true);
+        QStringList errors;
+        ScopedErrorReporter reporter([&](QWidget*, const QString& m) { errors << m; });
+        auto form = openDialog();
+        QCOMPARE(shownLines(*form), QStringList{"-|Оплачено|=|TRUE"});
+        QVERIFY(runScript(*form, {"ok"}));
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(form->isVisible());
+        QCOMPARE(m_table->Filter(), QStringLiteral("Paid=true"));
+        m_table->Open();
+        m_table->SetFiltered(true);
+        QCOMPARE(shownNames(*m_table), QStringList({"Иванов", "Козлов", "Орлов"}));
+        try {
+            m_table->SetFilter(form->GetFilterWord(1));
+            QFAIL("the open table takes the text the dialog refused");
+        } catch (const EDatabaseError& e) {
+            QCOMPARE(errors.first(), e.message());
+        }
+    }
+
     // Letters in a number field's value: the dialog says which field wants a
     // number, stays open as it was and leaves the dataset alone.
     void numberFieldWantsANumber_data()
