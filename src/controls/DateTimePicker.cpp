@@ -43,11 +43,9 @@ void TDateTimePicker::applyFormat()
     if (m_kind == dtkDate) {
         setDisplayFormat(fs.shortDateFormat);
         setCalendarPopup(true);
-        m_typing = std::make_unique<DateTyping>(fs.shortDateFormat, locale());
     } else {
         setCalendarPopup(false);
         setDisplayFormat(fs.longTimeFormat);
-        m_typing.reset();
     }
 }
 
@@ -134,14 +132,14 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 
 void TDateTimePicker::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_typing) {
+    if (m_kind != dtkDate) {
         QDateTimeEdit::keyPressEvent(event);
         return;
     }
     const QString text = event->text();
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
     if (plain && text.size() == 1 && text[0].isPrint()) {
-        if (!m_typing->active())
+        if (!m_typing || !m_typing->active())
             startTyping();
         if (m_typing->type(text[0])) {
             if (m_typing->finished())
@@ -152,7 +150,7 @@ void TDateTimePicker::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
-    if (m_typing->active()) {
+    if (m_typing && m_typing->active()) {
         switch (event->key()) {
         case Qt::Key_Backspace:
             m_typing->backspace();
@@ -220,6 +218,8 @@ void TDateTimePicker::startTyping()
             break;
         }
     }
+    // The format and month names in force now.
+    m_typing = std::make_unique<DateTyping>(displayFormat(), locale());
     m_typing->start(date(), kind);
 }
 

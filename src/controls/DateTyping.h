@@ -33,7 +33,7 @@ public:
     // (the first typeable part when the format has no such part).
     void start(const QDate& from, PartKind kind);
     // Starts typing in the first part.
-    void start(const QDate& from) { start(from, PartKind(-1)); }
+    void start(const QDate& from) { start(from, Text); }
     bool active() const { return m_active; }
     void stop() { m_active = false; }
     QDate from() const { return m_from; }

@@ -194,7 +194,6 @@ private slots:
         ReportedErrors errors;
         TypingWindow w(before);
         w.picker.setLocale(QLocale::c());
-        w.picker.applyFormat();
         w.clickFirstPart();
         QTest::keyClicks(&w.picker, typed);
         QTest::keyClick(&w.picker, Qt::Key_Return);
@@ -235,7 +234,6 @@ private slots:
         const QDate before(1999, 6, 29);
         TypingWindow w(before);
         w.picker.setLocale(QLocale::c());
-        w.picker.applyFormat();
         QLineEdit other(&w.window); // takes the focus from the picker on Tab
         other.setGeometry(0, 30, 100, 20);
         other.show();
