@@ -1,6 +1,5 @@
 // The main window's controls and datasets with their design values.
 #include "app/Unit1.h"
-
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
@@ -18,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +73,13 @@ int gapOffset(const QCheckBox* box, const QString& before)
     const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
                           box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
     return indicator + box->fontMetrics().horizontalAdvance(before);
+}
+
+// Where the caption of a radio item starts, from the item's left edge.
+int radioTextOffset(const QRadioButton* item)
+{
+    return item->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, item) +
+           item->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, item);
 }
 
 } // namespace
@@ -275,7 +282,9 @@ void TForm1::createLogTab()
 
 void TForm1::createReportTab()
 {
-    TabSheet2 = named(new QWidget, "TabSheet2");
+    // Made in the tab control, so that its controls are measured in the
+    // window's font.
+    TabSheet2 = named(new QWidget(PageControl1), "TabSheet2");
     auto* layout = new QVBoxLayout(TabSheet2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -315,47 +324,78 @@ void TForm1::createReportTab()
 
     DateTimePicker1 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker1");
     DateTimePicker1->SetDate(QDate(1999, 6, 29));
-    DateTimePicker1->setGeometry(100, 51, 88, 20);
     DateTimePicker3 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker3");
     DateTimePicker3->SetTime(QTime(0, 0, 0));
     DateTimePicker3->setEnabled(false);
-    DateTimePicker3->setGeometry(190, 51, 60, 20);
     DateTimePicker2 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker2");
     DateTimePicker2->SetDate(QDate(1999, 6, 29));
-    DateTimePicker2->setGeometry(270, 51, 88, 20);
     DateTimePicker4 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker4");
     DateTimePicker4->SetTime(QTime(23, 59, 59));
     DateTimePicker4->setEnabled(false);
-    DateTimePicker4->setGeometry(360, 51, 52, 20);
+
+    // The pickers sit over the third item's caption: start date and time in
+    // the gap after "с", end date and time after "по". Each is as wide as
+    // its text needs at the fonts in force, at least its design width; the
+    // gap and the box grow when the pickers need more room than they give.
+    {
+        QRadioButton* period = RadioItems[2];
+        const QFontMetrics fm = period->fontMetrics();
+        const QString caption = period->text();
+        const QString head = caption.left(caption.indexOf(QStringLiteral("с ")) + 2);
+        const QString tail = QStringLiteral("по");
+        QString gap = caption.mid(head.size(), caption.size() - head.size() - tail.size());
+        const int textLeft = period->x() + radioTextOffset(period);
+        const int spacing = 2;
+        const int top = 51, height = 20;
+        const int x1 = std::max(100, textLeft + fm.horizontalAdvance(head));
+        const int w1 = std::max(88, DateTimePicker1->sizeHint().width());
+        const int w3 = std::max(60, DateTimePicker3->sizeHint().width());
+        const int startEnd = x1 + w1 + spacing + w3 + spacing;
+        while (textLeft + fm.horizontalAdvance(head + gap) < startEnd)
+            gap += QLatin1Char(' ');
+        period->setText(head + gap + tail);
+        const int x2 = std::max(270, textLeft + fm.horizontalAdvance(period->text()) + spacing);
+        const int w2 = std::max(88, DateTimePicker2->sizeHint().width());
+        const int w4 = std::max(52, DateTimePicker4->sizeHint().width());
+        DateTimePicker1->setGeometry(x1, top, w1, height);
+        DateTimePicker3->setGeometry(x1 + w1 + spacing, top, w3, height);
+        DateTimePicker2->setGeometry(x2, top, w2, height);
+        DateTimePicker4->setGeometry(x2 + w2 + spacing, top, w4, height);
+        const int end = x2 + w2 + spacing + w4;
+        period->resize(std::max(period->width(), end - period->x()), period->height());
+        RadioGroup1->resize(std::max(RadioGroup1->width(), end + 4), RadioGroup1->height());
+    }
+    // The buttons and the threshold boxes right of the period box.
+    const int right = RadioGroup1->x() + RadioGroup1->width() + 6;
 
     BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                     QStringLiteral("Сформировать"), Panel1),
                     "BitBtn2");
-    BitBtn2->setGeometry(426, 6, 110, 25);
+    BitBtn2->setGeometry(right, 6, 110, 25);
     BitBtn3 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
                                     QStringLiteral("Записать..."), Panel1),
                     "BitBtn3");
-    BitBtn3->setGeometry(540, 6, 110, 25);
+    BitBtn3->setGeometry(right + 114, 6, 110, 25);
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
                                     QStringLiteral("Распечатать"), Panel1),
                     "BitBtn1");
-    BitBtn1->setGeometry(654, 6, 110, 25);
+    BitBtn1->setGeometry(right + 228, 6, 110, 25);
 
     const QString traffic = QStringLiteral("Не показывать строки с трафиком менее ");
     CheckBox2 = named(new QCheckBox(traffic + QStringLiteral("                        Кбайт"), Panel1),
                       "CheckBox2");
-    CheckBox2->setGeometry(426, 36, 350, 17);
+    CheckBox2->setGeometry(right, 36, 350, 17);
     SpinEdit1 = named(new TSpinEdit(Panel1), "SpinEdit1");
     SpinEdit1->SetValue(1000);
-    SpinEdit1->setGeometry(426 + gapOffset(CheckBox2, traffic), 35, 64, 19);
+    SpinEdit1->setGeometry(right + gapOffset(CheckBox2, traffic), 35, 64, 19);
 
     const QString time = QStringLiteral("Не показывать строки с временем менее ");
     CheckBox3 = named(new QCheckBox(time + QStringLiteral("                        сек."), Panel1),
                       "CheckBox3");
-    CheckBox3->setGeometry(426, 57, 350, 17);
+    CheckBox3->setGeometry(right, 57, 350, 17);
     SpinEdit4 = named(new TSpinEdit(Panel1), "SpinEdit4");
     SpinEdit4->SetValue(300);
-    SpinEdit4->setGeometry(426 + gapOffset(CheckBox3, time), 56, 64, 19);
+    SpinEdit4->setGeometry(right + gapOffset(CheckBox3, time), 56, 64, 19);
     layout->addWidget(Panel1);
 
     AdDBGrid2 = named(new TAdDBGrid(TabSheet2), "AdDBGrid2");

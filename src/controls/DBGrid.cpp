@@ -515,16 +515,16 @@ void TDBGrid::InvalidateCell(int col, int row)
 
 void TDBGrid::updateScrollBars()
 {
+    // The bars' signals stay on: the scroll area shows or hides a bar when
+    // its range changes. Their moves here scroll nothing (scrollContentsBy).
+    m_settingScrollBars = true;
     const int rows = viewRowCount();
     const int visible = std::max(1, VisibleRowCount());
     QScrollBar* v = verticalScrollBar();
-    v->blockSignals(true);
     v->setRange(0, std::max(0, rows - visible));
     v->setPageStep(visible);
     v->setValue(m_topRow);
-    v->blockSignals(false);
     QScrollBar* h = horizontalScrollBar();
-    h->blockSignals(true);
     // Columns scroll one at a time; no bar while they all fit.
     int totalWidth = IndicatorOffset() ? 12 : 0;
     for (int c = 0; c < m_columns.Count(); ++c)
@@ -534,11 +534,13 @@ void TDBGrid::updateScrollBars()
                 allFit ? IndicatorOffset() : std::max(IndicatorOffset(), ColCount() - 1));
     h->setPageStep(std::max(1, VisibleColCount()));
     h->setValue(m_leftCol);
-    h->blockSignals(false);
+    m_settingScrollBars = false;
 }
 
 void TDBGrid::scrollContentsBy(int, int)
 {
+    if (m_settingScrollBars)
+        return;
     m_topRow = verticalScrollBar()->value();
     m_leftCol = std::max(IndicatorOffset(), horizontalScrollBar()->value());
     hideEditor(true);

@@ -216,6 +216,7 @@ private:
     int m_leftCol = 0;
     int m_topRow = 0;
     bool m_titleButtons = false;
+    bool m_settingScrollBars = false; // the grid moves its bars to its own position
 
     int m_pressedTitle = -1;      // data column of a title button being pressed
     int m_sizingColumn = -1;      // data column whose right border is dragged

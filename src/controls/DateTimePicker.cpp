@@ -1,10 +1,14 @@
 #include "controls/DateTimePicker.h"
 
+#include "controls/DateTyping.h"
+#include "controls/ErrorReport.h"
 #include "support/DateTimeValue.h"
 #include "support/FormatSettings.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 
 TDateTimePicker::TDateTimePicker(QWidget* parent) : QDateTimeEdit(parent)
 {
@@ -16,6 +20,8 @@ TDateTimePicker::TDateTimePicker(TDateTimeKind kind, QWidget* parent)
 {
     init();
 }
+
+TDateTimePicker::~TDateTimePicker() = default;
 
 void TDateTimePicker::init()
 {
@@ -33,6 +39,7 @@ void TDateTimePicker::init()
 void TDateTimePicker::applyFormat()
 {
     const FormatSettings& fs = formatSettings();
+    cancelTyping();
     if (m_kind == dtkDate) {
         setDisplayFormat(fs.shortDateFormat);
         setCalendarPopup(true);
@@ -69,6 +76,7 @@ void TDateTimePicker::SetDate(const QDate& date)
     if (!date.isValid())
         return;
     if (m_kind == dtkDate) {
+        cancelTyping();
         QDateTimeEdit::setDate(date);
     } else if (date != m_date) {
         m_date = date;
@@ -108,6 +116,9 @@ void TDateTimePicker::SetDateTimeNumber(double value)
 
 bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click elsewhere in the text ends the typing first.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress)
+        finishTyping();
     // The press has put the cursor where the click was; a drag that
     // selected text keeps its selection.
     if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease &&
@@ -115,4 +126,143 @@ bool TDateTimePicker::eventFilter(QObject* watched, QEvent* event)
         !lineEdit()->hasSelectedText() && currentSection() != NoSection)
         setSelectedSection(currentSection());
     return QDateTimeEdit::eventFilter(watched, event);
+}
+
+// --- typing a date -----------------------------------------------------------------------------
+
+void TDateTimePicker::keyPressEvent(QKeyEvent* event)
+{
+    if (m_kind != dtkDate) {
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    }
+    const QString text = event->text();
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    if (plain && text.size() == 1 && text[0].isPrint()) {
+        if (!m_typing || !m_typing->active())
+            startTyping();
+        if (m_typing->type(text[0])) {
+            if (m_typing->finished())
+                finishTyping();
+            else
+                showTyping();
+            event->accept();
+            return;
+        }
+    }
+    if (m_typing && m_typing->active()) {
+        switch (event->key()) {
+        case Qt::Key_Backspace:
+            m_typing->backspace();
+            showTyping();
+            event->accept();
+            return;
+        case Qt::Key_Escape:
+            cancelTyping();
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The typed date is taken (or refused) here; the spin box has
+            // nothing left to read.
+            finishTyping();
+            event->accept();
+            return;
+        default:
+            // Enter, arrows, the calendar key...: the typed date first.
+            finishTyping();
+            break;
+        }
+    }
+    QDateTimeEdit::keyPressEvent(event);
+}
+
+void TDateTimePicker::focusOutEvent(QFocusEvent* event)
+{
+    finishTyping();
+    QDateTimeEdit::focusOutEvent(event);
+}
+
+void TDateTimePicker::mousePressEvent(QMouseEvent* event)
+{
+    finishTyping();
+    QDateTimeEdit::mousePressEvent(event);
+}
+
+QValidator::State TDateTimePicker::validate(QString& input, int& pos) const
+{
+    if (m_typing && m_typing->active())
+        return QValidator::Intermediate;
+    return QDateTimeEdit::validate(input, pos);
+}
+
+void TDateTimePicker::startTyping()
+{
+    // Typing starts in the part the cursor is in; over a text selected as
+    // a whole, in the first part.
+    const QLineEdit* edit = lineEdit();
+    const bool all = edit->hasSelectedText() && edit->selectedText() == edit->text();
+    DateTyping::PartKind kind = DateTyping::Text;
+    if (!all) {
+        switch (currentSection()) {
+        case DaySection:
+            kind = DateTyping::Day;
+            break;
+        case MonthSection:
+            kind = DateTyping::Month;
+            break;
+        case YearSection:
+            kind = DateTyping::Year;
+            break;
+        default:
+            break;
+        }
+    }
+    // The format and month names in force now.
+    m_typing = std::make_unique<DateTyping>(displayFormat(), locale());
+    m_typing->start(date(), kind);
+}
+
+void TDateTimePicker::showTyping()
+{
+    // The text is set past the spin box, which would read it as a value.
+    QLineEdit* edit = lineEdit();
+    const QSignalBlocker block(edit);
+    edit->setText(m_typing->text());
+    if (m_typing->partFresh())
+        edit->setSelection(m_typing->partStart(), m_typing->partLength());
+    else
+        edit->setCursorPosition(m_typing->partStart() + m_typing->partLength());
+}
+
+void TDateTimePicker::finishTyping()
+{
+    if (!m_typing || !m_typing->active())
+        return;
+    const QDate typed = m_typing->date();
+    const QString text = m_typing->text();
+    m_typing->stop();
+    if (typed.isValid())
+        QDateTimeEdit::setDate(typed);
+    showValue();
+    if (!typed.isValid())
+        reportErrorText(this, QStringLiteral("'%1' - неверная дата").arg(text));
+}
+
+void TDateTimePicker::cancelTyping()
+{
+    if (!m_typing || !m_typing->active())
+        return;
+    m_typing->stop();
+    showValue();
+}
+
+void TDateTimePicker::showValue()
+{
+    QLineEdit* edit = lineEdit();
+    const QString shown = textFromDateTime(dateTime());
+    if (edit->text() == shown)
+        return;
+    const QSignalBlocker block(edit);
+    edit->setText(shown);
 }

@@ -623,6 +623,12 @@ void TAdDBGrid::TitleClick(int dataCol, TField* field)
     UpdateOrderFooter();
 }
 
+void TAdDBGrid::LinkActive(bool active)
+{
+    TRxDBGrid::LinkActive(active);
+    SyncTitleButtons();
+}
+
 void TAdDBGrid::footersChanged(TAdSFooter* item)
 {
     LayoutChanged();

@@ -170,6 +170,9 @@ protected:
     void KeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void KeyPress(QChar& key) override;
     void TitleClick(int dataCol, TField* field) override;
+    // A dataset opened (or reopened with another text) may be in another
+    // order: the titles follow it at once.
+    void LinkActive(bool active) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 

@@ -23,10 +23,13 @@
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -310,6 +313,50 @@ private slots:
         QCOMPARE(ini.value("SpinEdit1_Value").toString(), QStringLiteral("1000"));
         QCOMPARE(ini.value("SpinEdit4_Value").toString(), QStringLiteral("300"));
         QVERIFY(ini.contains("NormPos"));
+    }
+
+    // The four pickers of the report period show their whole text at the
+    // default fonts, one beside the other inside the period box, the start
+    // pickers between "с" and "по", the end pickers after "по".
+    void reportPeriodPickersShowTheirWholeText()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const TDateTimePicker* pickers[] = {form.DateTimePicker1, form.DateTimePicker3,
+                                            form.DateTimePicker2, form.DateTimePicker4};
+        QCOMPARE(form.DateTimePicker3->text(), QStringLiteral("0:00:00"));
+        QCOMPARE(form.DateTimePicker4->text(), QStringLiteral("23:59:59"));
+        const QRect box = form.RadioGroup1->contentsRect();
+        for (const TDateTimePicker* picker : pickers) {
+            const QLineEdit* edit = picker->findChild<QLineEdit*>();
+            const int needed = edit->fontMetrics().horizontalAdvance(picker->text());
+            QVERIFY2(edit->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("%1: \"%2\" needs %3 pixels, has %4")
+                                    .arg(picker->objectName(), picker->text())
+                                    .arg(needed)
+                                    .arg(edit->contentsRect().width())));
+            QVERIFY2(box.contains(picker->geometry()), qPrintable(picker->objectName()));
+        }
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(pickers[i - 1]->geometry().right() < pickers[i]->geometry().left());
+        // The words of the third item's caption stay uncovered.
+        const QRadioButton* item = form.RadioItems[2];
+        const QString caption = item->text();
+        const int textLeft = item->x() +
+                             item->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                             item->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+        const int afterS = textLeft + item->fontMetrics().horizontalAdvance(
+                                          caption.left(caption.indexOf("с") + 1));
+        const int beforePo =
+            textLeft + item->fontMetrics().horizontalAdvance(caption.left(caption.indexOf("по")));
+        const int afterPo = textLeft + item->fontMetrics().horizontalAdvance(caption);
+        QVERIFY(form.DateTimePicker1->x() >= afterS);
+        QVERIFY(form.DateTimePicker3->geometry().right() < beforePo);
+        QVERIFY(form.DateTimePicker2->x() >= afterPo);
     }
 
     // The log tab shows records of types 4, 5 and 14 with their local date,

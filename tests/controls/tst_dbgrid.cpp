@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -114,6 +115,34 @@ private slots:
         QTest::keyClick(editor(w.grid), Qt::Key_Return);
         QCOMPARE(currentName(), QStringLiteral("Сидоров"));
         QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // The vertical bar follows the records at once, without a resize: it
+    // shows when the dataset is reopened with more records than fit and
+    // goes when the dataset closes.
+    void scrollBarFollowsAReopenedDataSet()
+    {
+        StaffGridWindow w(m_tables->usersSource);
+        showActive(w);
+        QScrollBar* bar = w.grid->verticalScrollBar();
+        QVERIFY(!bar->isVisible());
+        const int visible = w.grid->VisibleRowCount();
+        QVERIFY(visible > 2);
+
+        m_tables->users->Close();
+        {
+            auto users = openTableFile(m_tables->path() + QStringLiteral("/users.db"), false);
+            for (int i = 0; i < 3 * visible; ++i)
+                users->appendRecord({QVariant(), QStringLiteral("Сотрудник %1").arg(i)});
+        }
+        m_tables->users->Open();
+        QCoreApplication::sendPostedEvents(); // the scroll area's own follow-up calls
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), 2 + 3 * visible - visible);
+
+        m_tables->users->Close();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!bar->isVisible());
     }
 
     // An editor closed while another control has the focus leaves it there.

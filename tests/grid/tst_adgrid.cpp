@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -24,6 +25,7 @@ class TestAdDBGrid : public QObject
 
 private:
     QTemporaryDir m_dir;
+    static constexpr int kManyRecords = 60;
 
     struct Fixture
     {
@@ -177,6 +179,11 @@ private slots:
                                  {{"ID", 'B', 8, 0}, {"IP_NUMBER", 'C', 15, 0}});
         for (int i = 1; i <= 5; ++i)
             s->appendRecord({double(i), QStringLiteral("10.0.0.%1").arg(6 - i)});
+        // More records than a grid shows at once.
+        auto m = DbfFile::create(m_dir.filePath("many.dbf"),
+                                 {{"ID", 'B', 8, 0}, {"IP_NUMBER", 'C', 15, 0}});
+        for (int i = 1; i <= kManyRecords; ++i)
+            m->appendRecord({double(i), QStringLiteral("10.0.%1.%2").arg(i % 7).arg(i)});
         // The same wide number in every record, for cells too narrow for it.
         auto n = DbfFile::create(m_dir.filePath("numbers.dbf"),
                                  {{"NAME", 'C', 10, 0}, {"NUM", 'N', 10, 0}});
@@ -420,6 +427,56 @@ private slots:
         QVERIFY2(up != down, "a title drawn down must look different from one drawn up");
         // Down is darker above (sunken), up is lighter (raised).
         QVERIFY(down.lightness() < up.lightness());
+    }
+
+    // A query reopened with another text, as the report is built again,
+    // shows its new order and length at once, without a resize: the titles
+    // of the new order are drawn down and the others up, and the vertical
+    // bar covers the new records. A title click after that re-sorts from
+    // the new order and brings the bar back to the first record.
+    void reopenedQueryShowsItsOrderAndLengthAtOnce()
+    {
+        auto f = makeGridOver(m_dir.path(), {"select * from small.dbf where ID<3 order by ID"},
+                              {"ID", "IP_NUMBER"});
+        TAdDBGrid& g = f->grid;
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QScrollBar* bar = g.verticalScrollBar();
+        // The lightness of a title's top edge as painted: sunken (down) is
+        // darker than raised (up).
+        auto edge = [&](int dataCol) {
+            const QRect r = g.CellRect(dataCol + g.IndicatorOffset(), 0);
+            return grabGrid(g).pixelColor(r.left() + 3, r.top()).lightness();
+        };
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!bar->isVisible());
+        QVERIFY(g.TitleDown(0) && !g.TitleDown(1));
+        QVERIFY(edge(0) < edge(1));
+
+        // Another order, the same records.
+        f->query.Close();
+        f->query.SetSQL({"select * from small.dbf where ID<3 order by IP_NUMBER"});
+        f->query.Open();
+        QVERIFY(!g.TitleDown(0) && g.TitleDown(1));
+        QVERIFY(edge(1) < edge(0));
+
+        // The same order, many more records.
+        f->query.Close();
+        f->query.SetSQL({"select * from many.dbf order by IP_NUMBER"});
+        f->query.Open();
+        QCoreApplication::sendPostedEvents(); // the scroll area's own follow-up calls
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), kManyRecords - g.VisibleRowCount());
+        QVERIFY(!g.TitleDown(0) && g.TitleDown(1));
+
+        f->query.Last();
+        QCOMPARE(bar->value(), bar->maximum());
+        clickTitle(g, 0);
+        QCOMPARE(f->query.SQL().join("|"),
+                 QStringLiteral("SELECT * FROM MANY.DBF ORDER BY IP_NUMBER,ID"));
+        QVERIFY(g.TitleDown(0) && g.TitleDown(1));
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(bar->maximum(), kManyRecords - g.VisibleRowCount());
     }
 
     void multiCaptionWrapsCaptionsAndHeightensTheTitleRow()
