@@ -5,6 +5,7 @@
 #include "controls/ColorComboBox.h"
 #include "controls/DBGrid.h"
 #include "controls/DBGridColumns.h"
+#include "controls/ErrorReport.h"
 #include "controls/FontComboBox.h"
 #include "controls/SettingsFile.h"
 #include "controls/SpeedBar.h"
@@ -47,6 +48,7 @@ class TestCaptionFit : public QObject
         SpeedBarSetup,
         TitleInput,
         FilterDialog,
+        ErrorMessage,
     };
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -356,6 +358,7 @@ private slots:
         QTest::newRow("toolbar customisation") << int(SpeedBarSetup);
         QTest::newRow("column title input") << int(TitleInput);
         QTest::newRow("filter dialog, nine lines") << int(FilterDialog);
+        QTest::newRow("error message") << int(ErrorMessage);
     }
     void everyCaptionFits()
     {
@@ -380,6 +383,27 @@ private slots:
             verifyFits(&dialog);
             return;
         }
+        QStringList found;
+        bool shown = false;
+        auto inspect = [&](QWidget* dialog) {
+            shown = true;
+            found = misfits(dialog);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        };
+        if (window == ErrorMessage) {
+            // The application's own report, not the test's.
+            const ErrorReporter previous = setErrorReporter(nullptr);
+            whileModal(
+                [&] {
+                    reportErrorText(&form, QStringLiteral("Не могу выполнить эту операцию для "
+                                                          "закрытого набора данных (dataset)"));
+                },
+                inspect);
+            setErrorReporter(previous);
+            QVERIFY(shown);
+            QVERIFY2(found.isEmpty(), qPrintable("\n" + found.join("\n")));
+            return;
+        }
         TAdGridSetupForm* setup = AttachGridSetup(form.AdDBGrid1);
         QVERIFY(setup->GridSpeedBar->isVisible());
         if (window == SetupToolbar) {
@@ -394,8 +418,6 @@ private slots:
             customize->close();
             return;
         }
-        QStringList found;
-        bool shown = false;
         whileModal(
             [&] {
                 if (window == ColumnChooser)
@@ -403,11 +425,7 @@ private slots:
                 else
                     setup->SBtnHeaderClick();
             },
-            [&](QWidget* dialog) {
-                shown = true;
-                found = misfits(dialog);
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            });
+            inspect);
         QVERIFY(shown);
         QVERIFY2(found.isEmpty(), qPrintable("\n" + found.join("\n")));
     }
