@@ -4,6 +4,7 @@
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
 #include "controls/DateTimePicker.h"
+#include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
 #include "controls/SpinEdit.h"
@@ -30,9 +31,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Учёт Internet-трафика"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(designFont());
     setGeometry(208, 101, 815, 589);
     // The grids' "Фильтр" command opens the filter dialog.
     if (!TAdDBGrid::FilterDialogHook())

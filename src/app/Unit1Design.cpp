@@ -15,6 +15,7 @@
 #include "data/Table.h"
 #include "grid/_Grid.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -67,20 +68,52 @@ template <class W> W* named(W* widget, const char* name)
     return widget;
 }
 
-// A check box whose caption leaves room for a spin edit over its gap.
-int gapOffset(const QCheckBox* box, const QString& before)
+// Where a check box's or radio button's caption begins, from its left edge.
+int captionLeft(const QAbstractButton* button)
 {
-    const int indicator = box->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
-                          box->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
-    return indicator + box->fontMetrics().horizontalAdvance(before);
+    const QStyle* style = button->style();
+    const bool radio = qobject_cast<const QRadioButton*>(button);
+    return style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth
+                                    : QStyle::PM_IndicatorWidth,
+                              nullptr, button) +
+           style->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                    : QStyle::PM_CheckBoxLabelSpacing,
+                              nullptr, button);
 }
 
-// Where the caption of a radio item starts, from the item's left edge.
-int radioTextOffset(const QRadioButton* item)
+// A caption whose run of blanks leaves room for controls placed over it:
+// at least the designed number of blanks, more where the font's blanks are
+// too narrow for `room` pixels.
+QString captionWithGap(const QFontMetrics& fm, const QString& before, int blanks, int room,
+                       const QString& after)
 {
-    return item->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, item) +
-           item->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, item);
+    while (fm.horizontalAdvance(QString(blanks, QLatin1Char(' '))) < room)
+        ++blanks;
+    return before + QString(blanks, QLatin1Char(' ')) + after;
 }
+
+// The pixels between the caption's beginning and its run of blanks, and the
+// run's width.
+int gapStart(const QFontMetrics& fm, const QString& before)
+{
+    return fm.horizontalAdvance(before);
+}
+int gapWidth(const QFontMetrics& fm, const QString& caption, const QString& before)
+{
+    int blanks = 0;
+    while (caption.at(before.size() + blanks) == QLatin1Char(' '))
+        ++blanks;
+    return fm.horizontalAdvance(QString(blanks, QLatin1Char(' ')));
+}
+
+// A control's designed width, or more where its text needs it.
+int designWidth(const QWidget* control, int width)
+{
+    return std::max(width, control->sizeHint().width());
+}
+
+// Room kept on either side of a control placed over a run of blanks.
+const int kGapMargin = 4;
 
 } // namespace
 
@@ -197,7 +230,7 @@ void TForm1::createMenu()
 
 void TForm1::createLogTab()
 {
-    TabSheet1 = named(new QWidget, "TabSheet1");
+    TabSheet1 = named(new QWidget(PageControl1), "TabSheet1");
     auto* layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -235,6 +268,12 @@ void TForm1::createLogTab()
                            {"BYTESIN", "Получено байт", 0},
                            {"DESC", "Запрошенный адрес", 460},
                            {"CalcSite", "Адрес сервера", 0}});
+    // Record numbers of a log of millions of records: seven digits and the
+    // cell's margins.
+    TColumn* number = AdDBGrid1->Columns()->Items(0);
+    number->SetWidth(std::max(
+        number->Width(),
+        QFontMetrics(number->Font().font()).horizontalAdvance(QStringLiteral("0000000")) + 5));
     AdDBGrid1->SetTitleButtons(true);
     AdDBGrid1->SetTitleBtnStyle(tbFix);
     AdDBGrid1->SetDrawingEllipse(true);
@@ -282,8 +321,6 @@ void TForm1::createLogTab()
 
 void TForm1::createReportTab()
 {
-    // Made in the tab control, so that its controls are measured in the
-    // window's font.
     TabSheet2 = named(new QWidget(PageControl1), "TabSheet2");
     auto* layout = new QVBoxLayout(TabSheet2);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -293,13 +330,9 @@ void TForm1::createReportTab()
     Panel1->setFixedHeight(79);
 
     RadioGroup1 = named(new QGroupBox(QStringLiteral(" Период отчёта "), Panel1), "RadioGroup1");
-    RadioGroup1->setGeometry(4, 2, 416, 74);
-    const char* items[3] = {"За              -ю декаду", "За месяц",
-                            "За период с                                                     по"};
     for (int i = 0; i < 3; ++i) {
-        RadioItems[i] = new QRadioButton(QString::fromUtf8(items[i]), RadioGroup1);
+        RadioItems[i] = new QRadioButton(RadioGroup1);
         RadioItems[i]->setObjectName(QStringLiteral("RadioGroup1Item%1").arg(i));
-        RadioItems[i]->setGeometry(8, 16 + i * 18, i == 2 ? 420 : 200, 18);
     }
     RadioItems[2]->setChecked(true);
 
@@ -307,7 +340,6 @@ void TForm1::createReportTab()
     SpinEdit2->SetMinValue(1);
     SpinEdit2->SetMaxValue(3);
     SpinEdit2->SetValue(1);
-    SpinEdit2->setGeometry(48, 15, 40, 18);
     ComboBox1 = named(new QComboBox(RadioGroup1), "ComboBox1");
     ComboBox1->addItems({QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
                          QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
@@ -315,12 +347,10 @@ void TForm1::createReportTab()
                          QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
                          QStringLiteral("ноябрь"), QStringLiteral("декабрь")});
     ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setGeometry(110, 33, 100, 18);
     SpinEdit3 = named(new TSpinEdit(RadioGroup1), "SpinEdit3");
     SpinEdit3->SetMinValue(1999);
     SpinEdit3->SetMaxValue(3000);
     SpinEdit3->SetValue(1999);
-    SpinEdit3->setGeometry(214, 33, 56, 18);
 
     DateTimePicker1 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker1");
     DateTimePicker1->SetDate(QDate(1999, 6, 29));
@@ -333,69 +363,88 @@ void TForm1::createReportTab()
     DateTimePicker4->SetTime(QTime(23, 59, 59));
     DateTimePicker4->setEnabled(false);
 
-    // The pickers sit over the third item's caption: start date and time in
-    // the gap after "с", end date and time after "по". Each is as wide as
-    // its text needs at the fonts in force, at least its design width; the
-    // gap and the box grow when the pickers need more room than they give.
-    {
-        QRadioButton* period = RadioItems[2];
-        const QFontMetrics fm = period->fontMetrics();
-        const QString caption = period->text();
-        const QString head = caption.left(caption.indexOf(QStringLiteral("с ")) + 2);
-        const QString tail = QStringLiteral("по");
-        QString gap = caption.mid(head.size(), caption.size() - head.size() - tail.size());
-        const int textLeft = period->x() + radioTextOffset(period);
-        const int spacing = 2;
-        const int top = 51, height = 20;
-        const int x1 = std::max(100, textLeft + fm.horizontalAdvance(head));
-        const int w1 = std::max(88, DateTimePicker1->sizeHint().width());
-        const int w3 = std::max(60, DateTimePicker3->sizeHint().width());
-        const int startEnd = x1 + w1 + spacing + w3 + spacing;
-        while (textLeft + fm.horizontalAdvance(head + gap) < startEnd)
-            gap += QLatin1Char(' ');
-        period->setText(head + gap + tail);
-        const int x2 = std::max(270, textLeft + fm.horizontalAdvance(period->text()) + spacing);
-        const int w2 = std::max(88, DateTimePicker2->sizeHint().width());
-        const int w4 = std::max(52, DateTimePicker4->sizeHint().width());
-        DateTimePicker1->setGeometry(x1, top, w1, height);
-        DateTimePicker3->setGeometry(x1 + w1 + spacing, top, w3, height);
-        DateTimePicker2->setGeometry(x2, top, w2, height);
-        DateTimePicker4->setGeometry(x2 + w2 + spacing, top, w4, height);
-        const int end = x2 + w2 + spacing + w4;
-        period->resize(std::max(period->width(), end - period->x()), period->height());
-        RadioGroup1->resize(std::max(RadioGroup1->width(), end + 4), RadioGroup1->height());
-    }
-    // The buttons and the threshold boxes right of the period box.
-    const int right = RadioGroup1->x() + RadioGroup1->width() + 6;
+    // The items' runs of blanks take the controls placed over them, at the
+    // window's font: the decade over the first item's gap, the month and
+    // year beside the second item, the start date and time between "с" and
+    // "по" of the third, the end date and time after it.
+    const QFontMetrics itemFont(RadioGroup1->font());
+    const int itemLeft = 8;
+    // Item rows below the group's title and frame line.
+    auto rowTop = [](int item) { return 19 + item * 17; };
+    const int textLeft = itemLeft + captionLeft(RadioItems[0]);
 
+    const QString decade = QStringLiteral("За");
+    const int decadeWidth = 40;
+    RadioItems[0]->setText(captionWithGap(itemFont, decade, 14, decadeWidth + 2 * kGapMargin,
+                                          QStringLiteral("-ю декаду")));
+    const int decadeGap = gapWidth(itemFont, RadioItems[0]->text(), decade);
+    SpinEdit2->setGeometry(textLeft + gapStart(itemFont, decade) + (decadeGap - decadeWidth) / 2,
+                           rowTop(0) - 1, decadeWidth, 18);
+
+    RadioItems[1]->setText(QStringLiteral("За месяц"));
+    const int monthLeft =
+        std::max(110, textLeft + itemFont.horizontalAdvance(RadioItems[1]->text()) + 8);
+    ComboBox1->setGeometry(monthLeft, rowTop(1) - 1, designWidth(ComboBox1, 100), 18);
+    SpinEdit3->setGeometry(ComboBox1->geometry().right() + 5, rowTop(1) - 1,
+                           designWidth(SpinEdit3, 56), 18);
+
+    const QString from = QStringLiteral("За период с");
+    const int startWidth = designWidth(DateTimePicker1, 88) + 2 + designWidth(DateTimePicker3, 60);
+    RadioItems[2]->setText(
+        captionWithGap(itemFont, from, 53, startWidth + 2 * kGapMargin, QStringLiteral("по")));
+    const int startLeft = textLeft + gapStart(itemFont, from) +
+                          (gapWidth(itemFont, RadioItems[2]->text(), from) - startWidth) / 2;
+    DateTimePicker1->setGeometry(startLeft, rowTop(2) - 1, designWidth(DateTimePicker1, 88), 20);
+    DateTimePicker3->setGeometry(DateTimePicker1->geometry().right() + 3, rowTop(2) - 1,
+                                 designWidth(DateTimePicker3, 60), 20);
+    const int endLeft = textLeft + itemFont.horizontalAdvance(RadioItems[2]->text()) + kGapMargin;
+    DateTimePicker2->setGeometry(endLeft, rowTop(2) - 1, designWidth(DateTimePicker2, 88), 20);
+    DateTimePicker4->setGeometry(DateTimePicker2->geometry().right() + 3, rowTop(2) - 1,
+                                 designWidth(DateTimePicker4, 52), 20);
+
+    int groupRight = DateTimePicker4->geometry().right();
+    for (int i = 0; i < 3; ++i) {
+        RadioItems[i]->setGeometry(itemLeft, rowTop(i), RadioItems[i]->sizeHint().width(), 17);
+        groupRight = std::max(groupRight, RadioItems[i]->geometry().right());
+    }
+    RadioGroup1->setGeometry(4, 2, std::max(416, groupRight + 5), 74);
+
+    // Commands and thresholds to the right of the period group.
+    const int left = RadioGroup1->geometry().right() + 7;
     BitBtn2 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton),
                                     QStringLiteral("Сформировать"), Panel1),
                     "BitBtn2");
-    BitBtn2->setGeometry(right, 6, 110, 25);
+    BitBtn2->setGeometry(left, 6, 110, 25);
     BitBtn3 = named(new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
                                     QStringLiteral("Записать..."), Panel1),
                     "BitBtn3");
-    BitBtn3->setGeometry(right + 114, 6, 110, 25);
+    BitBtn3->setGeometry(left + 114, 6, 110, 25);
     BitBtn1 = named(new QPushButton(style()->standardIcon(QStyle::SP_FileIcon),
                                     QStringLiteral("Распечатать"), Panel1),
                     "BitBtn1");
-    BitBtn1->setGeometry(right + 228, 6, 110, 25);
+    BitBtn1->setGeometry(left + 228, 6, 110, 25);
 
-    const QString traffic = QStringLiteral("Не показывать строки с трафиком менее ");
-    CheckBox2 = named(new QCheckBox(traffic + QStringLiteral("                        Кбайт"), Panel1),
-                      "CheckBox2");
-    CheckBox2->setGeometry(right, 36, 350, 17);
+    // Each threshold's spin edit sits over the gap in its check box's caption.
+    const int thresholdWidth = 64;
+    auto threshold = [&](QCheckBox* box, TSpinEdit* spin, const QString& before,
+                         const QString& after, int top) {
+        const QFontMetrics fm(box->font());
+        box->setText(captionWithGap(fm, before, 25, thresholdWidth + 2 * kGapMargin, after));
+        box->setGeometry(left, top, box->sizeHint().width(), 17);
+        spin->setGeometry(left + captionLeft(box) + gapStart(fm, before) +
+                              (gapWidth(fm, box->text(), before) - thresholdWidth) / 2,
+                          top - 1, thresholdWidth, 19);
+    };
+    CheckBox2 = named(new QCheckBox(Panel1), "CheckBox2");
     SpinEdit1 = named(new TSpinEdit(Panel1), "SpinEdit1");
     SpinEdit1->SetValue(1000);
-    SpinEdit1->setGeometry(right + gapOffset(CheckBox2, traffic), 35, 64, 19);
-
-    const QString time = QStringLiteral("Не показывать строки с временем менее ");
-    CheckBox3 = named(new QCheckBox(time + QStringLiteral("                        сек."), Panel1),
-                      "CheckBox3");
-    CheckBox3->setGeometry(right, 57, 350, 17);
+    threshold(CheckBox2, SpinEdit1, QStringLiteral("Не показывать строки с трафиком менее"),
+              QStringLiteral("Кбайт"), 36);
+    CheckBox3 = named(new QCheckBox(Panel1), "CheckBox3");
     SpinEdit4 = named(new TSpinEdit(Panel1), "SpinEdit4");
     SpinEdit4->SetValue(300);
-    SpinEdit4->setGeometry(right + gapOffset(CheckBox3, time), 56, 64, 19);
+    threshold(CheckBox3, SpinEdit4, QStringLiteral("Не показывать строки с временем менее"),
+              QStringLiteral("сек."), 57);
     layout->addWidget(Panel1);
 
     AdDBGrid2 = named(new TAdDBGrid(TabSheet2), "AdDBGrid2");
@@ -425,7 +474,7 @@ void TForm1::createReportTab()
 
 void TForm1::createSettingsTab()
 {
-    TabSheet3 = named(new QWidget, "TabSheet3");
+    TabSheet3 = named(new QWidget(PageControl1), "TabSheet3");
 
     GroupBox1 = named(new QGroupBox(QStringLiteral(" Список сотрудников "), TabSheet3), "GroupBox1");
     GroupBox1->setGeometry(8, 8, 232, 240);

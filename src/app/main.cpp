@@ -1,6 +1,8 @@
 // trafficacct: accounts the Internet traffic the staff send through the
 // office's proxy server. Takes no arguments.
 #include "app/Unit1.h"
+#include "controls/DesignFont.h"
+#include "controls/QtTranslations.h"
 #include "filterdialog/FilterDlg.h"
 #include "gridsetup/SetupGrd.h"
 
@@ -9,11 +11,8 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    // The window's design font, where the system has no such font: the
-    // nearest in metrics that the system has.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("DejaVu Sans")});
+    substituteDesignFont();
+    loadQtTranslations(app);
     installFilterDialog();
     installGridSetup();
     TForm1 form;

@@ -1,5 +1,7 @@
 #include "controls/Graphics.h"
 
+#include "controls/DesignFont.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -58,7 +60,8 @@ TColor fromQColor(const QColor& color)
 
 TFont::TFont()
 {
-    m_font.setFamily(QStringLiteral("MS Sans Serif"));
+    substituteDesignFont();
+    m_font.setFamily(designFontFamily());
     SetHeight(-11);
 }
 

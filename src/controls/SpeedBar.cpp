@@ -268,8 +268,12 @@ bool TSpeedBar::eventFilter(QObject* watched, QEvent* event)
 
 void TSpeedBar::Customize()
 {
-    if (!m_customize)
+    if (!m_customize) {
         m_customize = new TSpeedBarSetupWindow(this);
+        // It opens centred over the window that holds the toolbar.
+        m_customize->adjustSize();
+        m_customize->move(window()->frameGeometry().center() - m_customize->rect().center());
+    }
     m_customize->show();
     m_customize->raise();
 }

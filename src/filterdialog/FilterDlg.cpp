@@ -1,5 +1,6 @@
 #include "filterdialog/FilterDlg.h"
 
+#include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/Graphics.h"
 #include "controls/Panel.h"
@@ -18,7 +19,9 @@
 
 namespace {
 
-const int kClientWidth = 570;
+// The operator lists are wide enough for their longest item, " <= меньше или
+// равно"; the value boxes and clear buttons sit to their right.
+const int kClientWidth = 626;
 const int kButtonPanelHeight = 37;
 const int kFirstLineTop = 24;
 const int kControlHeight = 21;
@@ -66,9 +69,7 @@ TFormFltr::TFormFltr(QWidget* parent)
 {
     setObjectName(QStringLiteral("FormFltr"));
     setWindowTitle(QStringLiteral("Установка фильтра"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(designFont());
     setFixedWidth(kClientWidth);
     move(202, 137);
 
@@ -99,13 +100,13 @@ void TFormFltr::buildButtonPanel()
 
     OKBtn = new QPushButton(QStringLiteral("ОК"), PanelBtn);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setGeometry(312, 7, 75, 25);
+    OKBtn->setGeometry(368, 7, 75, 25);
     OKBtn->setDefault(true);
     connect(OKBtn, &QPushButton::clicked, this, &TFormFltr::okClicked);
 
     CancelBtn = new QPushButton(QStringLiteral("Отменить"), PanelBtn);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->setGeometry(390, 7, 75, 25);
+    CancelBtn->setGeometry(446, 7, 75, 25);
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         SetModalResult(mrCancel);
         reject();
@@ -134,7 +135,7 @@ void TFormFltr::buildFilterPanel()
     } headings[] = {
         {&Label4, "Label4", "Поле таблицы", 80},
         {&Label5, "Label5", "Функция", 240},
-        {&Label6, "Label6", "Значение", 336},
+        {&Label6, "Label6", "Значение", 392},
     };
     for (const auto& h : headings) {
         auto* label = new QLabel(QString::fromUtf8(h.caption), PanelFilter);
@@ -184,7 +185,7 @@ void TFormFltr::buildLine(int line)
 
     auto* func = new QComboBox(PanelFilter);
     func->setObjectName(controlName("Func", line));
-    func->setGeometry(240, top, 89, kControlHeight);
+    func->setGeometry(240, top, 145, kControlHeight);
     func->addItems(FilterText::operatorItems());
     func->setCurrentIndex(-1);
     func->setEnabled(false);
@@ -192,13 +193,13 @@ void TFormFltr::buildLine(int line)
 
     auto* edit = new QLineEdit(PanelFilter);
     edit->setObjectName(controlName("Edit", line));
-    edit->setGeometry(336, top, 121, kControlHeight);
+    edit->setGeometry(392, top, 121, kControlHeight);
     edit->setEnabled(line == 1);
     colored << edit;
 
     auto* button = new QPushButton(QStringLiteral("<< Очистить"), PanelFilter);
     button->setObjectName(controlName("Button", line));
-    button->setGeometry(480, top - 1, 73, 22);
+    button->setGeometry(536, top - 1, 73, 22);
     button->setProperty(kTag, line);
     button->setEnabled(line == 1);
     connect(button, &QPushButton::clicked, this,

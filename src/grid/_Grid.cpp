@@ -371,7 +371,7 @@ void TAdDBGrid::DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TCol
         p.setBrush(selected ? toQColor(clHighlight, palette()) : toQColor(column->Color(), palette()));
         p.setPen(selected ? toQColor(clHighlightText, palette())
                           : toQColor(column->Font().Color(), palette()));
-        DrawEllipsis(rect, shownText(column->Field()));
+        DrawEllipsis(rect, shownText(column->Field()), column->Alignment());
         p.restore();
     }
     // While searching, the found record stands out in bold highlight colour.
@@ -381,19 +381,49 @@ void TAdDBGrid::DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TCol
         drawSearchRow(p, rect, column, state);
 }
 
-void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text)
+void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text, TAlignment alignment)
 {
     onCanvas(rect, [&](QPainter& p) {
         const QFontMetrics fm(p.font());
-        if (fm.horizontalAdvance(text) <= rect.width())
+        const int width = fm.horizontalAdvance(text);
+        if (width <= rect.width())
             return;
         const int e = fm.horizontalAdvance(QStringLiteral("..."));
         if (e >= rect.width() + 2)
             return;
+        const int baseline = rect.top() + 2 + fm.ascent();
+        if (alignment == taRightJustify) {
+            // The text ends at the right margin. "..." stands at the left for
+            // what is cut there, and the characters it would cut through go
+            // with it: only whole characters of the end stay.
+            const int dots = std::min(rect.left() + 1, rect.right() - e);
+            const int textLeft = rect.left() + rect.width() - 2 - width;
+            int wipeTo = rect.right() + 1;
+            for (int i = 0; i < text.size(); ++i) {
+                const int x = textLeft + fm.horizontalAdvance(text.left(i));
+                if (x >= dots + e + 1) {
+                    wipeTo = x;
+                    break;
+                }
+            }
+            p.fillRect(QRect(QPoint(std::min(rect.left(), dots - 1), rect.top()),
+                             QPoint(wipeTo - 1, rect.bottom())),
+                       p.brush());
+            p.drawText(dots, baseline, QStringLiteral("..."));
+            return;
+        }
+        if (alignment == taCenter) {
+            // Centred, the text would show its middle: draw it from the left.
+            p.save();
+            p.setClipRect(rect, Qt::IntersectClip);
+            p.fillRect(rect, p.brush());
+            p.drawText(rect.left() + 2, baseline, text);
+            p.restore();
+        }
         QRect r = rect;
         r.setLeft(rect.right() + 1 - e - 2);
         p.fillRect(r, p.brush());
-        p.drawText(r.left() + 1, r.top() + 2 + fm.ascent(), QStringLiteral("..."));
+        p.drawText(r.left() + 1, baseline, QStringLiteral("..."));
     });
 }
 

@@ -91,7 +91,11 @@ public:
     void DrawCornerButton(const QRect& rect);
     void UpdateTitleDownArray();
     void FitTitleHeight();
-    void DrawEllipsis(const QRect& rect, const QString& text);
+    // Marks a text wider than its cell with "...": over its right end, or,
+    // for a right-aligned text (a number), over its left end, so that the
+    // number keeps its last digits. A centred text that does not fit is
+    // drawn from the left first, as titles are.
+    void DrawEllipsis(const QRect& rect, const QString& text, TAlignment alignment = taLeftJustify);
     bool CornerDown() const { return FCornerDown; }
 
     // --- footers -------------------------------------------------------------

@@ -3,6 +3,7 @@
 // the toolbar's popup menu.
 
 #include "controls/ColorComboBox.h"
+#include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/FontComboBox.h"
 #include "controls/SpeedBar.h"
@@ -53,9 +54,7 @@ void TAdGridSetupForm::createControls()
     GridSpeedBar->SetBoundLines(true);
     GridSpeedBar->setFixedHeight(61);
     GridSpeedBar->setGeometry(0, 0, 400, 61);
-    QFont barFont(QStringLiteral("MS Sans Serif"));
-    barFont.setPixelSize(9);
-    GridSpeedBar->setFont(barFont);
+    GridSpeedBar->setFont(designFont(9));
     const int section = GridSpeedBar->AddSection(QStringLiteral("Настройки"));
 
     FontBox = named(new TFontComboBox(GridSpeedBar), "FontBox");

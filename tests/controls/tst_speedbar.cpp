@@ -221,6 +221,34 @@ private slots:
         bar.Customize(); // one window
         QCOMPARE(bar.findChildren<TSpeedBarSetupWindow*>().size(), 1);
     }
+
+    // The customisation window opens centred over the window that holds
+    // the toolbar, wherever that window is.
+    void customizeWindowOpensCentredOverItsOwner_data()
+    {
+        QTest::addColumn<QRect>("owner");
+        QTest::newRow("near the screen's corner") << QRect(20, 30, 500, 400);
+        QTest::newRow("away from it") << QRect(300, 200, 700, 500);
+    }
+    void customizeWindowOpensCentredOverItsOwner()
+    {
+        QFETCH(QRect, owner);
+        QWidget window;
+        window.setGeometry(owner);
+        auto* bar = new TSpeedBar(&window);
+        bar->AddSection(QStringLiteral("Настройки"));
+        button(*bar, "A", 0, false, 3);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bar->Customize();
+        QWidget* customize = bar->CustomizeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(customize));
+        // Up to the frames' margins, which the window learns when shown.
+        const QPoint offset = customize->frameGeometry().center() - window.frameGeometry().center();
+        QVERIFY2(
+            offset.manhattanLength() <= 4,
+            qPrintable(QStringLiteral("%1,%2 off the centre").arg(offset.x()).arg(offset.y())));
+    }
 };
 
 QTEST_MAIN(TestSpeedBar)

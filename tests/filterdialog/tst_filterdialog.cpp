@@ -82,25 +82,25 @@ private slots:
         QCOMPARE(form.objectName(), QStringLiteral("FormFltr"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Установка фильтра"));
         QCOMPARE(form.pos(), QPoint(202, 137));
-        QCOMPARE(form.width(), 570);
+        QCOMPARE(form.width(), 626);
         QCOMPARE(form.minimumSize(), form.maximumSize());
         QVERIFY(!(form.windowFlags() & Qt::WindowMinMaxButtonsHint));
         QCOMPARE(form.font().pixelSize(), 11);
         QCOMPARE(form.Height(), 114);
         QCOMPARE(form.LineCount(), 1);
 
-        QCOMPARE(form.PanelBtn->geometry(), QRect(0, form.height() - 37, 570, 37));
+        QCOMPARE(form.PanelBtn->geometry(), QRect(0, form.height() - 37, 626, 37));
         QCOMPARE(form.PanelBtn->BevelOuter(), bvNone);
         QCOMPARE(form.PanelBtn->BevelInner(), bvNone);
-        QCOMPARE(form.PanelFilter->geometry(), QRect(0, 0, 570, form.height() - 37));
+        QCOMPARE(form.PanelFilter->geometry(), QRect(0, 0, 626, form.height() - 37));
         QCOMPARE(form.PanelFilter->BevelInner(), bvRaised);
         QCOMPARE(form.PanelFilter->BevelOuter(), bvLowered);
 
         QCOMPARE(form.OKBtn->text(), QStringLiteral("ОК"));
-        QCOMPARE(form.OKBtn->geometry(), QRect(312, 7, 75, 25));
+        QCOMPARE(form.OKBtn->geometry(), QRect(368, 7, 75, 25));
         QVERIFY(form.OKBtn->isDefault());
         QCOMPARE(form.CancelBtn->text(), QStringLiteral("Отменить"));
-        QCOMPARE(form.CancelBtn->geometry(), QRect(390, 7, 75, 25));
+        QCOMPARE(form.CancelBtn->geometry(), QRect(446, 7, 75, 25));
         QCOMPARE(form.BoxFilter->text(), QStringLiteral("Убрать фильтр"));
         QCOMPARE(form.BoxFilter->pos(), QPoint(80, 8));
         QCOMPARE(form.BoxFilter->parentWidget(), form.PanelBtn);
@@ -108,7 +108,7 @@ private slots:
         const QList<QPair<QLabel*, QPair<QString, int>>> headings = {
             {form.Label4, {"Поле таблицы", 80}},
             {form.Label5, {"Функция", 240}},
-            {form.Label6, {"Значение", 336}}};
+            {form.Label6, {"Значение", 392}}};
         for (const auto& h : headings) {
             QCOMPARE(h.first->text(), h.second.first);
             QCOMPARE(h.first->pos(), QPoint(h.second.second, 8));
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(field->geometry(), QRect(80, top, 153, 21));
         QCOMPARE(field->property("Tag").toInt(), line);
         QComboBox* func = list(form, "Func", line);
-        QCOMPARE(func->geometry(), QRect(240, top, 89, 21));
+        QCOMPARE(func->geometry(), QRect(240, top, 145, 21));
         QStringList items;
         for (int i = 0; i < func->count(); ++i)
             items << func->itemText(i);
@@ -164,10 +164,10 @@ private slots:
                                      " >= больше или равно", " <= меньше или равно"}));
         QCOMPARE(func->currentIndex(), -1);
         QCOMPARE(bool(func->focusPolicy() & Qt::TabFocus), line > 1);
-        QCOMPARE(edit(form, line)->geometry(), QRect(336, top, 121, 21));
+        QCOMPARE(edit(form, line)->geometry(), QRect(392, top, 121, 21));
         QPushButton* button = clearButton(form, line);
         QCOMPARE(button->text(), QStringLiteral("<< Очистить"));
-        QCOMPARE(button->geometry(), QRect(480, top - 1, 73, 22));
+        QCOMPARE(button->geometry(), QRect(536, top - 1, 73, 22));
         QCOMPARE(button->property("Tag").toInt(), line);
         QCOMPARE(enabledState(form, line),
                  line == 1 ? QStringLiteral("-EdEE") : QStringLiteral("ddddd"));

@@ -637,29 +637,38 @@ private slots:
         QVERIFY(!inkBox(image, QRect(ink.right() - e + 2, baseline - 3, e - 2, 4)).isNull());
     }
 
-    // "..." goes over the right end of a data cell whose text is wider than
-    // the cell, unless the cell is at most as wide as "..." less 2 pixels.
+    // "..." marks a data cell whose text is wider than the cell, unless the
+    // cell is at most as wide as "..." less 2 pixels. It goes over the right
+    // end of a text aligned left, and over the left end of a number aligned
+    // right, which keeps its last digits whole: never its middle alone.
     void ellipsisOverCellsTooNarrowForTheirNumber_data()
     {
+        QTest::addColumn<int>("alignment");
         QTest::addColumn<bool>("fromText"); // width from the number's, else from "..."
         QTest::addColumn<int>("offset");
         QTest::addColumn<bool>("marked");
-        QTest::newRow("as wide as the number") << true << 0 << false;
-        QTest::newRow("a pixel narrower than the number") << true << -1 << true;
-        QTest::newRow("half the number") << true << -30 << true;
-        QTest::newRow("as wide as '...' less 1") << false << -1 << true;
-        QTest::newRow("as wide as '...' less 2") << false << -2 << false;
-        QTest::newRow("as wide as '...' less 4") << false << -4 << false;
+        for (TAlignment a : {taRightJustify, taLeftJustify}) {
+            const char* side = a == taRightJustify ? "right" : "left";
+            QTest::addRow("%s, as wide as the number", side) << int(a) << true << 0 << false;
+            QTest::addRow("%s, a pixel narrower than the number", side)
+                << int(a) << true << -1 << true;
+            QTest::addRow("%s, half the number", side) << int(a) << true << -30 << true;
+            QTest::addRow("%s, as wide as '...' less 1", side) << int(a) << false << -1 << true;
+            QTest::addRow("%s, as wide as '...' less 2", side) << int(a) << false << -2 << false;
+            QTest::addRow("%s, as wide as '...' less 4", side) << int(a) << false << -4 << false;
+        }
     }
     void ellipsisOverCellsTooNarrowForTheirNumber()
     {
+        QFETCH(int, alignment);
         QFETCH(bool, fromText);
         QFETCH(int, offset);
         QFETCH(bool, marked);
+        const bool right = alignment == taRightJustify;
         auto f = makeGridOver(m_dir.path(), {"select * from numbers.dbf"}, {"NAME", "NUM"});
         TAdDBGrid& g = f->grid;
         TColumn* number = g.Columns()->Items(1);
-        number->SetAlignment(taRightJustify);
+        number->SetAlignment(TAlignment(alignment));
         const QString text = f->query.FieldByName("NUM")->DisplayText();
         QCOMPARE(text, QStringLiteral("123456789"));
         const QFontMetrics fm(number->Font().font());
@@ -672,16 +681,18 @@ private slots:
         // The second record's cell: never the current one.
         const QRect cell = g.CellRect(1 + g.IndicatorOffset(), 2);
         QVERIFY(!cell.isEmpty());
-        const int right = cell.left() + cell.width();
+        const int cellRight = cell.left() + cell.width();
         const int baseline = cell.top() + 2 + fm.ascent();
-        const QRect mark(right - e - 2, cell.top(), e + 2, cell.height());
+        // At the left of a cell wide enough for it, else at the right.
+        const int markLeft = right ? std::min(cell.left(), cellRight - e - 2) : cellRight - e - 2;
+        const QRect mark(markLeft, cell.top(), e + 2, cell.height());
         const QRect aboveDots(mark.left(), cell.top(), mark.width(), baseline - 3 - cell.top());
         const QImage on = grabGrid(g);
         g.SetDrawingEllipse(false);
         const QImage off = grabGrid(g);
 
         if (!marked) {
-            const QRect row(mark.left() - 4, cell.top(), right - mark.left() + 4, cell.height());
+            const QRect row(cell.left() - 4, cell.top(), cell.width() + 8, cell.height());
             QCOMPARE(on.copy(row), off.copy(row));
             return;
         }
@@ -693,6 +704,52 @@ private slots:
                 QCOMPARE(on.pixelColor(x, y), ground);
         }
         QVERIFY(!inkBox(on, QRect(mark.left() + 1, baseline - 3, e, 4)).isNull());
+
+        // Beside the mark the text is as drawn without it, up to whole
+        // characters: a number aligned right keeps its last digit, a text
+        // aligned left its first character.
+        const int digit = fm.horizontalAdvance(text.right(1));
+        if (cell.width() < e + 2 + digit + 4)
+            return;
+        const QRect kept = right ? QRect(cellRight - 2 - digit, cell.top(), digit, cell.height())
+                                 : QRect(cell.left() + 2, cell.top(), digit, cell.height());
+        QVERIFY(!inkBox(on, kept).isNull());
+        QCOMPARE(on.copy(kept), off.copy(kept));
+        // Between the mark and the kept end no character is cut through: a
+        // column of the cell holds either the whole ink of the unmarked text
+        // or none.
+        if (right) {
+            for (int x = mark.right() + 1; x < kept.left(); ++x) {
+                const QRect column(x, cell.top(), 1, cell.height());
+                if (!inkBox(on, column).isNull())
+                    QCOMPARE(on.copy(column), off.copy(column));
+            }
+        }
+    }
+
+    // A centred text too wide for its cell is drawn from the left, as a
+    // title is, with "..." over its right end: its first character shows.
+    void centredTextTooWideStartsAtTheLeft()
+    {
+        auto f = makeGridOver(m_dir.path(), {"select * from numbers.dbf"}, {"NAME", "NUM"});
+        TAdDBGrid& g = f->grid;
+        TColumn* number = g.Columns()->Items(1);
+        const QString text = f->query.FieldByName("NUM")->DisplayText();
+        const QFontMetrics fm(number->Font().font());
+        number->SetWidth(fm.horizontalAdvance(text) - 20);
+        g.Columns()->Items(0)->SetWidth(60);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const QRect cell = g.CellRect(1 + g.IndicatorOffset(), 2);
+        const int first = fm.horizontalAdvance(text.left(1));
+        const QRect start(cell.left() + 2, cell.top(), first, cell.height());
+
+        number->SetAlignment(taLeftJustify);
+        const QImage left = grabGrid(g);
+        number->SetAlignment(taCenter);
+        const QImage centred = grabGrid(g);
+        QVERIFY(!inkBox(left, start).isNull());
+        QCOMPARE(centred.copy(cell), left.copy(cell));
     }
 
     // A value that cannot be read shows as an empty cell; the "..." check
