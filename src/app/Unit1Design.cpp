@@ -394,12 +394,12 @@ void TForm1::createReportTab()
         captionWithGap(itemFont, from, 53, startWidth + 2 * kGapMargin, QStringLiteral("по")));
     const int startLeft = textLeft + gapStart(itemFont, from) +
                           (gapWidth(itemFont, RadioItems[2]->text(), from) - startWidth) / 2;
-    DateTimePicker1->setGeometry(startLeft, rowTop(2) - 1, designWidth(DateTimePicker1, 88), 20);
-    DateTimePicker3->setGeometry(DateTimePicker1->geometry().right() + 3, rowTop(2) - 1,
+    DateTimePicker1->setGeometry(startLeft, rowTop(2) - 2, designWidth(DateTimePicker1, 88), 20);
+    DateTimePicker3->setGeometry(DateTimePicker1->geometry().right() + 3, rowTop(2) - 2,
                                  designWidth(DateTimePicker3, 60), 20);
     const int endLeft = textLeft + itemFont.horizontalAdvance(RadioItems[2]->text()) + kGapMargin;
-    DateTimePicker2->setGeometry(endLeft, rowTop(2) - 1, designWidth(DateTimePicker2, 88), 20);
-    DateTimePicker4->setGeometry(DateTimePicker2->geometry().right() + 3, rowTop(2) - 1,
+    DateTimePicker2->setGeometry(endLeft, rowTop(2) - 2, designWidth(DateTimePicker2, 88), 20);
+    DateTimePicker4->setGeometry(DateTimePicker2->geometry().right() + 3, rowTop(2) - 2,
                                  designWidth(DateTimePicker4, 52), 20);
 
     int groupRight = DateTimePicker4->geometry().right();
