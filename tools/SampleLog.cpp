@@ -3,10 +3,13 @@
 #include "app/LogDerivation.h"
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
+#include "support/DateTimeValue.h"
 #include "support/FormatSettings.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <random>
 
@@ -65,6 +68,30 @@ std::vector<TableFieldSpec> historyLayout()
     };
 }
 
+QDate sampleFirstDay()
+{
+    return QDate(2026, 10, 1);
+}
+
+QDate sampleLastDay()
+{
+    return QDate(2026, 11, 30);
+}
+
+bool writeSampleSettings(const QString& dir, const QString& file)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QString text = QStringLiteral("[TForm1]\nLogDirectory=%1/\nDateTimePicker1_Date=%2\n"
+                                        "DateTimePicker2_Date=%3\n")
+                             .arg(QDir(dir).absoluteFilePath(QStringLiteral("log")))
+                             .arg(qint64(DateTimeValue::fromDate(sampleFirstDay())))
+                             .arg(qint64(DateTimeValue::fromDate(sampleLastDay())));
+    return out.write(text.toUtf8()) > 0 && out.flush();
+}
+
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options)
 {
     std::mt19937 rng(options.seed);
@@ -112,8 +139,8 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
     std::vector<std::vector<QVariant>> batch;
     const size_t kBatch = 10000;
     // Two months of traffic, in the order the proxy logs it.
-    const qint64 start = QDateTime(QDate(2026, 10, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
-    const qint64 span = 61LL * 86400;
+    const qint64 start = QDateTime(sampleFirstDay(), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 span = (sampleFirstDay().daysTo(sampleLastDay()) + 1) * 86400;
     const int processed = int(options.records * options.processedShare);
     std::uniform_int_distribution<int> kind(0, 99);
     std::uniform_int_distribution<int> station(0, int(stations.size()) - 1);

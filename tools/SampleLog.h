@@ -2,6 +2,7 @@
 
 #include "data/TableFile.h"
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,15 @@ struct SampleLogOptions
 };
 
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options);
+
+// The days the sample's records fall on, first and last (UTC).
+QDate sampleFirstDay();
+QDate sampleLastDay();
+
+// Writes the window's settings file for the sample in `dir` (its log folder
+// in log/): that log folder, and a report period over the sample's days.
+// False when the file cannot be written.
+bool writeSampleSettings(const QString& dir, const QString& file);
 
 // The field layout of the proxy's history.dbf as the program reads it.
 std::vector<TableFieldSpec> historyLayout();

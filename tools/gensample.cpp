@@ -1,5 +1,8 @@
 // gensample DIR [--records N] [--seed S]
 // Writes a sample log folder: DIR/log/history.dbf and DIR/users.db, DIR/ip.db.
+// gensample DIR --settings FILE
+// Writes instead the window's settings for the sample in DIR: its log folder
+// and a report period that covers the sample's days.
 #include "SampleLog.h"
 
 #include "data/DatabaseError.h"
@@ -9,15 +12,25 @@
 #include <QDir>
 #include <cstdio>
 
+namespace {
+
+const char kUsage[] = "usage: gensample DIR [--records N] [--seed S]\n"
+                      "       gensample DIR --settings FILE\n";
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     SampleLogOptions options;
     QString dir;
+    QString settings;
     for (int i = 0; i < args.size(); ++i) {
         bool ok = true;
-        if (args[i] == QLatin1String("--records") && i + 1 < args.size())
+        if (args[i] == QLatin1String("--settings") && i + 1 < args.size())
+            settings = args[++i];
+        else if (args[i] == QLatin1String("--records") && i + 1 < args.size())
             options.records = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
             options.seed = args[++i].toUInt(&ok);
@@ -26,13 +39,20 @@ int main(int argc, char* argv[])
         else
             ok = false;
         if (!ok || options.records < 0) {
-            std::fprintf(stderr, "usage: gensample DIR [--records N] [--seed S]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (dir.isEmpty()) {
-        std::fprintf(stderr, "usage: gensample DIR [--records N] [--seed S]\n");
+        std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (!settings.isEmpty()) {
+        if (!writeSampleSettings(dir, settings)) {
+            std::fprintf(stderr, "gensample: cannot write %s\n", qPrintable(settings));
+            return 1;
+        }
+        return 0;
     }
     // The sample's TIME texts are written as the program writes them.
     setFormatSettings(russianFormatSettings());

@@ -647,6 +647,27 @@ private slots:
         QCOMPARE(reportRows(form), want);
     }
 
+    // The sample with the settings written for it: the window opens on the
+    // sample's log, and its first report shows the sample's processed traffic.
+    void sampleSettingsReportTheSample()
+    {
+        SampleLogOptions options;
+        options.records = 3000;
+        writeSampleLog(logDir(), m_dir->path(), options);
+        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        TForm1 form;
+        form.show(); // the stored values are restored when the window first shows
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.LogDirectory(), logDir());
+        QCOMPARE(form.DateTimePicker1->Date(), sampleFirstDay());
+        QCOMPARE(form.DateTimePicker2->Date(), sampleLastDay());
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_reports->texts, QStringList());
+        const QStringList want = expectedReport(sampleFirstDay(), sampleLastDay());
+        QVERIFY(want.size() > 20);
+        QCOMPARE(reportRows(form), want);
+    }
+
     // Whatever the regional short date format, the report selects the same
     // records: the dates the window writes into its query are read back by
     // the same rules. Days 12.01 and 01.12 tell day and month apart.
