@@ -4,7 +4,6 @@
 // Writes instead the window's settings for the sample in DIR: its log folder
 // and a report period that covers the sample's days.
 #include "SampleLog.h"
-
 #include "data/DatabaseError.h"
 #include "support/FormatSettings.h"
 
@@ -62,7 +61,7 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "gensample: %s\n", e.what());
         return 1;
     }
-    std::printf("%s: %d records\n", qPrintable(QDir(dir).filePath(QStringLiteral("log/history.dbf"))),
-                options.records);
+    std::printf("%s: %d records\n",
+                qPrintable(QDir(dir).filePath(QStringLiteral("log/history.dbf"))), options.records);
     return 0;
 }

@@ -147,7 +147,8 @@ void TForm1::createDataSets()
     // The proxy log, types 4, 5 and 14, live, with the derived values.
     Query1 = named(new TQuery(this), "Query1");
     Query1->SetDatabaseName(m_logDirectory);
-    Query1->SetSQL({QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
+    Query1->SetSQL(
+        {QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
     Query1->SetRequestLive(true);
     Query1->SetFiltered(true);
     Query1->SetFilter(QString());
@@ -156,14 +157,12 @@ void TForm1::createDataSets()
         const char* name;
         TFieldType type;
         int size;
-    } logFields[] = {{"ID", ftFloat, 0},         {"COMPNAME", ftString, 20},
-                     {"USERNAME", ftString, 20}, {"WGUSERNAME", ftString, 20},
-                     {"IP_NUMBER", ftString, 15}, {"APPNAME", ftString, 15},
-                     {"TYPE", ftSmallint, 0},    {"DESC", ftString, 100},
-                     {"STARTTIME", ftFloat, 0},  {"DURATION", ftFloat, 0},
-                     {"BYTESIN", ftFloat, 0},    {"BYTESOUT", ftFloat, 0},
-                     {"DATE", ftDate, 0},        {"TIME", ftString, 8},
-                     {"SITE", ftString, 40}};
+    } logFields[] = {
+        {"ID", ftFloat, 0},           {"COMPNAME", ftString, 20},  {"USERNAME", ftString, 20},
+        {"WGUSERNAME", ftString, 20}, {"IP_NUMBER", ftString, 15}, {"APPNAME", ftString, 15},
+        {"TYPE", ftSmallint, 0},      {"DESC", ftString, 100},     {"STARTTIME", ftFloat, 0},
+        {"DURATION", ftFloat, 0},     {"BYTESIN", ftFloat, 0},     {"BYTESOUT", ftFloat, 0},
+        {"DATE", ftDate, 0},          {"TIME", ftString, 8},       {"SITE", ftString, 40}};
     for (const auto& f : logFields)
         Query1->AddField(QString::fromLatin1(f.name), f.type, f.size);
     Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
@@ -190,7 +189,8 @@ void TForm1::createDataSets()
     Query2->AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
     Query2->AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
     Query2->AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)->SetDisplayLabel(QStringLiteral("Время(сек.)"));
+    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)
+        ->SetDisplayLabel(QStringLiteral("Время(сек.)"));
     Query2->AddField(QStringLiteral("Times"), ftInteger);
     DataSource1->SetDataSet(Query2);
 
@@ -239,15 +239,16 @@ void TForm1::createLogTab()
     Panel4->setFixedHeight(30);
     Button2 = named(new QPushButton(QStringLiteral("Обновить"), Panel4), "Button2");
     Button2->setGeometry(4, 3, 75, 25);
-    Button3 = named(new QPushButton(QStringLiteral("Сформировать значения для поля адреса сервера"),
-                                    Panel4),
-                    "Button3");
+    Button3 = named(
+        new QPushButton(QStringLiteral("Сформировать значения для поля адреса сервера"), Panel4),
+        "Button3");
     Button3->setGeometry(84, 3, 300, 25);
     Label4 = named(new QLabel(QStringLiteral("01.01.2002"), Panel4), "Label4");
     Label4->setGeometry(392, 8, 70, 16);
     Label4->hide();
-    CheckBox1 = named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
-                      "CheckBox1");
+    CheckBox1 =
+        named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
+              "CheckBox1");
     CheckBox1->setGeometry(480, 7, 300, 17);
     layout->addWidget(Panel4);
 
@@ -292,27 +293,36 @@ void TForm1::createLogTab()
 
     Panel5 = named(new TPanel(TabSheet1), "Panel5");
     Panel5->setFixedHeight(27);
-    CheckBox4 = named(new QCheckBox(QStringLiteral("Посмотреть содержание таблицы History.dbf"),
-                                    Panel5),
-                      "CheckBox4");
+    CheckBox4 =
+        named(new QCheckBox(QStringLiteral("Посмотреть содержание таблицы History.dbf"), Panel5),
+              "CheckBox4");
     CheckBox4->setGeometry(8, 5, 320, 17);
     layout->addWidget(Panel5);
 
     DBGrid2 = named(new TDBGrid(TabSheet1), "DBGrid2");
     DBGrid2->setFixedHeight(138);
     DBGrid2->SetDataSource(DataSource5);
-    addColumns(DBGrid2, {{"ID", nullptr, 17},       {"COMPNAME", nullptr, 36},
-                         {"USERNAME", nullptr, 66}, {"WGUSERNAME", nullptr, 23},
-                         {"IP_NUMBER", nullptr, 66}, {"APPNAME", nullptr, 28},
-                         {"TYPE", nullptr, 19},     {"DESC", nullptr, 123},
-                         {"STARTTIME", nullptr, 66}, {"DURATION", nullptr, 62},
-                         {"BYTESIN", nullptr, 50},  {"BYTESOUT", nullptr, 61},
-                         {"SITE", nullptr, 95},     {"DATE", nullptr, 0},
+    addColumns(DBGrid2, {{"ID", nullptr, 17},
+                         {"COMPNAME", nullptr, 36},
+                         {"USERNAME", nullptr, 66},
+                         {"WGUSERNAME", nullptr, 23},
+                         {"IP_NUMBER", nullptr, 66},
+                         {"APPNAME", nullptr, 28},
+                         {"TYPE", nullptr, 19},
+                         {"DESC", nullptr, 123},
+                         {"STARTTIME", nullptr, 66},
+                         {"DURATION", nullptr, 62},
+                         {"BYTESIN", nullptr, 50},
+                         {"BYTESOUT", nullptr, 61},
+                         {"SITE", nullptr, 95},
+                         {"DATE", nullptr, 0},
                          {"TIME", nullptr, 0}});
     layout->addWidget(DBGrid2);
 
-    connect(Button2, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button2Click(); }); });
-    connect(Button3, &QPushButton::clicked, this, [this] { guarded(this, [this] { Button3Click(); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { Button2Click(); }); });
+    connect(Button3, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { Button3Click(); }); });
     connect(CheckBox1, &QCheckBox::toggled, this,
             [this] { guarded(this, [this] { CheckBox1Click(); }); });
     connect(CheckBox4, &QCheckBox::toggled, this,
@@ -341,9 +351,9 @@ void TForm1::createReportTab()
     SpinEdit2->SetMaxValue(3);
     SpinEdit2->SetValue(1);
     ComboBox1 = named(new QComboBox(RadioGroup1), "ComboBox1");
-    ComboBox1->addItems({QStringLiteral("январь"), QStringLiteral("февраль"), QStringLiteral("март"),
-                         QStringLiteral("апрель"), QStringLiteral("май"), QStringLiteral("июнь"),
-                         QStringLiteral("июль"), QStringLiteral("август"),
+    ComboBox1->addItems({QStringLiteral("январь"), QStringLiteral("февраль"),
+                         QStringLiteral("март"), QStringLiteral("апрель"), QStringLiteral("май"),
+                         QStringLiteral("июнь"), QStringLiteral("июль"), QStringLiteral("август"),
                          QStringLiteral("сентябрь"), QStringLiteral("октябрь"),
                          QStringLiteral("ноябрь"), QStringLiteral("декабрь")});
     ComboBox1->setCurrentIndex(-1);
@@ -465,7 +475,8 @@ void TForm1::createReportTab()
     AdDBGrid2->SetFooterOrderNum(-1);
     layout->addWidget(AdDBGrid2, 1);
 
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { guarded(this, [this] { BitBtn2Click(); }); });
+    connect(BitBtn2, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn2Click(); }); });
     // One handler for both threshold switches.
     for (QCheckBox* box : {CheckBox2, CheckBox3})
         connect(box, &QCheckBox::toggled, this,
@@ -476,7 +487,8 @@ void TForm1::createSettingsTab()
 {
     TabSheet3 = named(new QWidget(PageControl1), "TabSheet3");
 
-    GroupBox1 = named(new QGroupBox(QStringLiteral(" Список сотрудников "), TabSheet3), "GroupBox1");
+    GroupBox1 =
+        named(new QGroupBox(QStringLiteral(" Список сотрудников "), TabSheet3), "GroupBox1");
     GroupBox1->setGeometry(8, 8, 232, 240);
     DBGrid1 = named(new TDBGrid(GroupBox1), "DBGrid1");
     DBGrid1->setGeometry(8, 18, 216, 180);

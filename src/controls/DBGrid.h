@@ -29,9 +29,9 @@ enum TDBGridOption {
     dgMultiSelect = 0x1000,
 };
 using TDBGridOptions = int;
-constexpr TDBGridOptions kDefaultGridOptions = dgEditing | dgTitles | dgIndicator |
-                                               dgColumnResize | dgColLines | dgRowLines | dgTabs |
-                                               dgConfirmDelete | dgCancelOnExit;
+constexpr TDBGridOptions kDefaultGridOptions = dgEditing | dgTitles | dgIndicator | dgColumnResize |
+                                               dgColLines | dgRowLines | dgTabs | dgConfirmDelete |
+                                               dgCancelOnExit;
 
 // States of a cell being drawn.
 enum TGridDrawStateFlag { gdSelected = 0x1, gdFocused = 0x2, gdFixed = 0x4 };
@@ -218,8 +218,8 @@ private:
     bool m_titleButtons = false;
     bool m_settingScrollBars = false; // the grid moves its bars to its own position
 
-    int m_pressedTitle = -1;      // data column of a title button being pressed
-    int m_sizingColumn = -1;      // data column whose right border is dragged
+    int m_pressedTitle = -1; // data column of a title button being pressed
+    int m_sizingColumn = -1; // data column whose right border is dragged
     int m_sizingStartX = 0;
     int m_sizingStartWidth = 0;
     QPointer<QLineEdit> m_editor;

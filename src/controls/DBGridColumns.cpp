@@ -62,9 +62,7 @@ void TColumnTitle::RestoreDefaults()
 
 // --- column ------------------------------------------------------------------------
 
-TColumn::TColumn(TDBGridColumns* owner) : m_owner(owner), m_title(this)
-{
-}
+TColumn::TColumn(TDBGridColumns* owner) : m_owner(owner), m_title(this) {}
 
 TDBGrid* TColumn::Grid() const
 {

@@ -68,7 +68,7 @@ private:
     void showValue();
 
     TDateTimeKind m_kind = dtkDate;
-    QDate m_date; // the date while the time is shown
-    QTime m_time; // the time of day while the date is shown
+    QDate m_date;                         // the date while the time is shown
+    QTime m_time;                         // the time of day while the date is shown
     std::unique_ptr<DateTyping> m_typing; // the date being typed, if any
 };

@@ -29,7 +29,10 @@ constexpr TColor clFuchsia = 0xFF00FF;
 constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
 
-constexpr TColor systemColor(int n) { return TColor(0x80000000u | unsigned(n)); }
+constexpr TColor systemColor(int n)
+{
+    return TColor(0x80000000u | unsigned(n));
+}
 constexpr TColor clScrollBar = systemColor(0);
 constexpr TColor clBackground = systemColor(1);
 constexpr TColor clActiveCaption = systemColor(2);

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-TDataSource::TDataSource(QObject* parent) : QObject(parent)
-{
-}
+TDataSource::TDataSource(QObject* parent) : QObject(parent) {}
 
 TDataSource::~TDataSource()
 {
@@ -64,7 +62,7 @@ void TDataSource::removeLink(TDataLink* link)
         if (!m_enabled)                                                                            \
             break;                                                                                 \
         const std::vector<TDataLink*> links = m_links;                                             \
-        for (TDataLink* link : links) {                                                            \
+        for (TDataLink * link : links) {                                                           \
             if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())                  \
                 link->call;                                                                        \
         }                                                                                          \

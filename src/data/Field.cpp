@@ -30,8 +30,8 @@ TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType,
                TFieldKind kind)
     : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size), m_kind(kind)
 {
-    m_alignment = (isIntegerType(dataType) || isFloatType(dataType)) ? taRightJustify
-                                                                      : taLeftJustify;
+    m_alignment =
+        (isIntegerType(dataType) || isFloatType(dataType)) ? taRightJustify : taLeftJustify;
 }
 
 TDataSet* TField::LookupDataSet() const
@@ -69,7 +69,8 @@ int TField::DisplayWidth() const
         return int(formatSettings().longTimeFormat.size()) + 2;
     case ftDateTime:
     case ftTimeStamp:
-        return int(formatSettings().shortDateFormat.size() + formatSettings().longTimeFormat.size()) +
+        return int(formatSettings().shortDateFormat.size() +
+                   formatSettings().longTimeFormat.size()) +
                3;
     default:
         return 10;
@@ -120,8 +121,8 @@ bool readDate(const QString& text, QDate& out)
 bool readTime(const QString& text, QTime& out)
 {
     const QString t = text.trimmed();
-    for (const QString& fmt : {formatSettings().longTimeFormat, QStringLiteral("H:mm:ss"),
-                               QStringLiteral("H:mm")}) {
+    for (const QString& fmt :
+         {formatSettings().longTimeFormat, QStringLiteral("H:mm:ss"), QStringLiteral("H:mm")}) {
         out = QTime::fromString(t, fmt);
         if (out.isValid())
             return true;
@@ -165,7 +166,8 @@ QVariant TField::convert(const QVariant& value) const
             s = numberText(value.toDouble());
         else if (typeId == QMetaType::QDate)
             s = formatSettings().formatDate(value.toDate());
-        if (m_size > 0 && (m_dataType == ftString || m_dataType == ftFixedChar) && s.size() > m_size)
+        if (m_size > 0 && (m_dataType == ftString || m_dataType == ftFixedChar) &&
+            s.size() > m_size)
             s.truncate(m_size);
         return s;
     }

@@ -4,9 +4,7 @@
 #include "data/sql/LocalSql.h"
 #include "data/sql/SqlStatement.h"
 
-TQuery::TQuery(QObject* parent) : TDataSet(parent)
-{
-}
+TQuery::TQuery(QObject* parent) : TDataSet(parent) {}
 
 void TQuery::SetDatabaseName(const QString& dir)
 {
@@ -40,7 +38,8 @@ QString TQuery::SQLText() const
 void TQuery::SetSQLText(const QString& text)
 {
     QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (t.endsWith(QLatin1Char('\n')))
         t.chop(1);
     SetSQL(t.isEmpty() && text.isEmpty() ? QStringList() : t.split(QLatin1Char('\n')));

@@ -28,9 +28,7 @@ int compareValues(const QVariant& a, const QVariant& b)
     }
 }
 
-TTable::TTable(QObject* parent) : TDataSet(parent)
-{
-}
+TTable::TTable(QObject* parent) : TDataSet(parent) {}
 
 void TTable::checkInactive(const char* what) const
 {

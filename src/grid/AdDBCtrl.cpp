@@ -60,8 +60,7 @@ bool TAdDBLocator::LocateText()
         const TLocateOptions options = loCaseInsensitive | loPartialKey;
         if (f->FieldKind() == fkLookup) {
             TDataSet* lookup = f->LookupDataSet();
-            if (lookup && lookup->Active() &&
-                lookup->Locate(f->LookupResultField(), t, options)) {
+            if (lookup && lookup->Active() && lookup->Locate(f->LookupResultField(), t, options)) {
                 const QVariant key = lookup->FieldByName(f->LookupKeyFields())->Value();
                 ds->Locate(f->KeyFields(), key, options);
             }

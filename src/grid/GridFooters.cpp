@@ -96,8 +96,7 @@ TAdSFooter* TAdGridFooters::GetFooter(int index) const
     if (m_items.empty())
         return nullptr;
     if (index < 0 || index >= Count())
-        throw EDatabaseError(
-            QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+        throw EDatabaseError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
     return m_items[size_t(index)].get();
 }
 

@@ -1,7 +1,6 @@
-#include "grid/_Grid.h"
-
 #include "controls/FormPlacement.h"
 #include "controls/SettingsFile.h"
+#include "grid/_Grid.h"
 
 #include <QMenu>
 

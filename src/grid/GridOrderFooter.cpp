@@ -1,8 +1,7 @@
-#include "grid/_Grid.h"
-
 #include "controls/ShowMessage.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "grid/_Grid.h"
 #include "support/AdString.h"
 
 namespace {
@@ -21,9 +20,8 @@ QString upperAscii(const QString& s)
 
 void TAdDBGrid::SetFooterOrderNum(int value)
 {
-    const bool accepted =
-        value == -1 ||
-        (value >= 0 && value <= 255 && (FFooters->Count() == 0 || value < FFooters->Count()));
+    const bool accepted = value == -1 || (value >= 0 && value <= 255 &&
+                                          (FFooters->Count() == 0 || value < FFooters->Count()));
     if (!accepted) {
         ShowMessage(QStringLiteral("\" %1\" : неверное значение для свойства.\r\n"
                                    "    \"-1\"  - строка сообщения отсутствует,\r\n"

@@ -1,8 +1,7 @@
-#include "grid/_Grid.h"
-
 #include "controls/WaitCursor.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "grid/_Grid.h"
 #include "support/AdString.h"
 
 #include <QRegularExpression>

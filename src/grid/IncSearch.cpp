@@ -2,9 +2,7 @@
 
 #include "grid/_Grid.h"
 
-TIncSearch::TIncSearch(TAdDBGrid* grid) : m_grid(grid)
-{
-}
+TIncSearch::TIncSearch(TAdDBGrid* grid) : m_grid(grid) {}
 
 TAdDBGrid* TIncSearch::Grid() const
 {

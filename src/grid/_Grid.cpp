@@ -117,8 +117,7 @@ void TAdDBGrid::GetBottomRect(QRect& rect) const
 {
     const QRect r = GetClientRect();
     const int top = r.top() + r.height();
-    rect = QRect(r.left(), top, r.width(),
-                 FIncSearch->EditHeight() + FFooters->TotalHeight() + 1);
+    rect = QRect(r.left(), top, r.width(), FIncSearch->EditHeight() + FFooters->TotalHeight() + 1);
 }
 
 QRect TAdDBGrid::cornerRect() const
@@ -229,8 +228,8 @@ void TAdDBGrid::PaintSearchStrip()
             const QRect cell = CellRect(col, 0);
             if (cell.isEmpty())
                 continue;
-            const QRect r = rectFromEdges(cell.left(), strip.top(), cell.right() + 1,
-                                          strip.bottom() + 1);
+            const QRect r =
+                rectFromEdges(cell.left(), strip.top(), cell.right() + 1, strip.bottom() + 1);
             p.fillRect(r, fill);
             DrawEdge(p, r, BDR_SUNKENINNER, BF_BOTTOMRIGHT, palette());
             DrawEdge(p, r, BDR_SUNKENINNER, BF_TOPLEFT, palette());
@@ -368,7 +367,8 @@ void TAdDBGrid::DrawColumnCell(QPainter& p, const QRect& rect, int dataCol, TCol
         p.save();
         p.setFont(column->Font().font());
         const bool selected = state & gdSelected;
-        p.setBrush(selected ? toQColor(clHighlight, palette()) : toQColor(column->Color(), palette()));
+        p.setBrush(selected ? toQColor(clHighlight, palette())
+                            : toQColor(column->Color(), palette()));
         p.setPen(selected ? toQColor(clHighlightText, palette())
                           : toQColor(column->Font().Color(), palette()));
         DrawEllipsis(rect, shownText(column->Field()), column->Alignment());
@@ -427,7 +427,8 @@ void TAdDBGrid::DrawEllipsis(const QRect& rect, const QString& text, TAlignment 
     });
 }
 
-// --- events -----------------------------------------------------------------------------------------
+// --- events
+// -----------------------------------------------------------------------------------------
 
 void TAdDBGrid::resizeEvent(QResizeEvent* event)
 {
@@ -565,8 +566,8 @@ bool TAdDBGrid::ShowIncSearch(int x)
     MouseCoord(x, CellRect(0, 0).center().y(), col, row);
     if (col >= IndicatorOffset() && col != Col())
         SetCol(col);
-    TColumn* column = SelectedIndex() < Columns()->Count() ? Columns()->Items(SelectedIndex())
-                                                            : nullptr;
+    TColumn* column =
+        SelectedIndex() < Columns()->Count() ? Columns()->Items(SelectedIndex()) : nullptr;
     FIncEdit->SetDataField(column ? column->FieldName() : QString());
 
     // Over the search strip under the column, below the footer lines.
@@ -574,8 +575,7 @@ bool TAdDBGrid::ShowIncSearch(int x)
     QRect b;
     GetBottomRect(b);
     const int height = FIncSearch->EditHeight();
-    const QPoint topLeft =
-        viewport()->mapTo(host, QPoint(r.left(), b.top() + b.height() - height));
+    const QPoint topLeft = viewport()->mapTo(host, QPoint(r.left(), b.top() + b.height() - height));
     FIncEdit->setGeometry(topLeft.x(), topLeft.y(), r.width(), height);
 
     FSearchBookmark = ds->Active() ? ds->GetBookmark() : TBookmark();
@@ -609,8 +609,7 @@ void TAdDBGrid::EndIncSearch(bool escape)
     setFocus(Qt::OtherFocusReason);
 }
 
-void TAdDBGrid::drawSearchRow(QPainter& p, const QRect& rect, TColumn* column,
-                              TGridDrawState state)
+void TAdDBGrid::drawSearchRow(QPainter& p, const QRect& rect, TColumn* column, TGridDrawState state)
 {
     p.save();
     TFont font = column->Font();

@@ -21,8 +21,10 @@ class StorageLink;
 
 enum TTitleBtnStyle { tbDefault, tbFix };
 
-using TOnShowSearchEvent = std::function<void(QObject* sender, TField* field, bool& allowShowEditor)>;
-using TOnTitleBtnEnabledEvent = std::function<void(QObject* sender, TField* field, bool& allowClick)>;
+using TOnShowSearchEvent =
+    std::function<void(QObject* sender, TField* field, bool& allowShowEditor)>;
+using TOnTitleBtnEnabledEvent =
+    std::function<void(QObject* sender, TField* field, bool& allowClick)>;
 using TCornerBtnEnabledEvent = std::function<void(QObject* sender, bool& allowClick)>;
 using TCornerBtnClickEvent = std::function<void(QObject* sender)>;
 
@@ -179,7 +181,6 @@ protected:
     void LinkActive(bool active) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-
 
 private:
     friend class TAdGridFooters;

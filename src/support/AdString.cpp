@@ -267,5 +267,5 @@ DateTextOutcome ParseDateText(const QString& Format, const QString& S, int& Day,
 
     int p = 1;
     return ReadDateNumbers(S, Format, p, Day, Month, Year) ? DateTextOutcome::Success
-                                                          : DateTextOutcome::Failure;
+                                                           : DateTextOutcome::Failure;
 }

@@ -18,7 +18,10 @@ public:
     bool isValid() const { return m_valid; }
 
     QString decode(const char* data, qsizetype size) const;
-    QString decode(const QByteArray& bytes) const { return decode(bytes.constData(), bytes.size()); }
+    QString decode(const QByteArray& bytes) const
+    {
+        return decode(bytes.constData(), bytes.size());
+    }
     // Encodes text; characters the code page lacks become '?' and set *lossless to false.
     QByteArray encode(const QString& text, bool* lossless = nullptr) const;
 

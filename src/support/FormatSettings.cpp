@@ -91,8 +91,8 @@ FormatSettings formatSettingsOf(const QLocale& locale)
     s.longTimeFormat = s.longTimeFormat.trimmed();
     s.dateSeparator = firstSeparator(s.shortDateFormat, QLatin1Char('.'));
     s.timeSeparator = firstSeparator(s.longTimeFormat, QLatin1Char(':'));
-    s.decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.')
-                                                         : locale.decimalPoint().at(0);
+    s.decimalSeparator =
+        locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
     for (int m = 1; m <= 12; ++m) {
         s.longMonthNames << locale.standaloneMonthName(m, QLocale::LongFormat);
         s.shortMonthNames << locale.standaloneMonthName(m, QLocale::ShortFormat);

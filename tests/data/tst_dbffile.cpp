@@ -2,8 +2,8 @@
 // writes, the live-log cases (refresh, truncation), code pages, damaged
 // headers, special files where a table is expected and the raw access path
 // (its decoders: tst_dbfdecode).
-#include "SpecialFiles.h"
 #include "HistoryRows.h"
+#include "SpecialFiles.h"
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "support/CodePage.h"

@@ -59,8 +59,8 @@ private:
         return f;
     }
 
-    std::unique_ptr<Fixture> makeGrid(const QString& sql =
-                                          "select * from history.dbf where (Type=4 or Type=5 or Type=14)")
+    std::unique_ptr<Fixture>
+    makeGrid(const QString& sql = "select * from history.dbf where (Type=4 or Type=5 or Type=14)")
     {
         auto f = makeGridOver(m_dir.path(), {sql}, {"ID", "TYPE", "IP_NUMBER", "DESC"});
         f->grid.Columns()->Items(0)->Title()->SetCaption(QStringLiteral("N п/п"));
@@ -164,11 +164,10 @@ private slots:
     void initTestCase()
     {
         setFormatSettings(russianFormatSettings());
-        auto t = DbfFile::create(m_dir.filePath("history.dbf"),
-                                 {{"ID", 'B', 8, 0},
-                                  {"IP_NUMBER", 'C', 15, 0},
-                                  {"TYPE", 'N', 4, 0},
-                                  {"DESC", 'C', 100, 0}});
+        auto t = DbfFile::create(m_dir.filePath("history.dbf"), {{"ID", 'B', 8, 0},
+                                                                 {"IP_NUMBER", 'C', 15, 0},
+                                                                 {"TYPE", 'N', 4, 0},
+                                                                 {"DESC", 'C', 100, 0}});
         t->appendRecord({1.0, "10.0.0.2", 5, "http://b/x"});
         t->appendRecord({2.0, "10.0.0.1", 4, "a b c d"});
         t->appendRecord({3.0, "10.0.0.2", 14, "s t u"});
@@ -289,9 +288,9 @@ private slots:
         QCOMPARE(g.Footers()->GetFooter(0)->Caption(), QStringLiteral(" Упорядочено по: N п/п"));
 
         clickTitle(g, 0);
-        QCOMPARE(f->query.SQL(),
-                 QStringList({"SELECT * FROM HISTORY.DBF WHERE (TYPE=4 OR TYPE=5 OR TYPE=14)",
-                              "  "}));
+        QCOMPARE(
+            f->query.SQL(),
+            QStringList({"SELECT * FROM HISTORY.DBF WHERE (TYPE=4 OR TYPE=5 OR TYPE=14)", "  "}));
         QVERIFY(!g.TitleDown(0));
         QCOMPARE(g.Footers()->GetFooter(0)->Caption(), QString());
         QCOMPARE(column(f->query, "ID"), QStringList({"1", "2", "3", "5"}));

@@ -86,7 +86,8 @@ private slots:
         QRect b;
         f->grid->GetBottomRect(b);
         const QRect cell = f->grid->CellRect(f->grid->Col(), 0);
-        const QPoint expected = f->grid->viewport()->mapTo(&f->window, QPoint(cell.left(), b.bottom() + 1 - 19));
+        const QPoint expected =
+            f->grid->viewport()->mapTo(&f->window, QPoint(cell.left(), b.bottom() + 1 - 19));
         QCOMPARE(f->box()->geometry(), QRect(expected, QSize(cell.width(), 19)));
         QTest::keyClicks(f->box(), "o");
         QCOMPARE(f->name(), QStringLiteral("Boris"));

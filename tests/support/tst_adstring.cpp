@@ -53,16 +53,26 @@ private slots:
         QTest::addColumn<QString>("s");
         QTest::addColumn<QString>("w");
         QTest::addColumn<int>("expected");
-        QTest::newRow("and after double blank") << "A=1  AND B=2" << "and" << 6;
-        QTest::newRow("not found gives length") << "A=1" << "and" << 3;
-        QTest::newRow("empty text") << "" << "and" << 0;
-        QTest::newRow("glued word not found") << "X=1AND" << "and" << 6;
-        QTest::newRow("first of several") << "a or b or c" << "OR" << 3;
-        QTest::newRow("leading blanks") << "   order by X" << "ORDER" << 4;
-        QTest::newRow("word at start") << "by x" << "BY" << 1;
-        QTest::newRow("cyrillic must match exactly") << "x ИЛИ y" << "или" << 7;
-        QTest::newRow("cyrillic exact") << "x ИЛИ y" << "ИЛИ" << 3;
-        QTest::newRow("tab does not separate") << "a\tor b" << "or" << 6;
+        QTest::newRow("and after double blank") << "A=1  AND B=2"
+                                                << "and" << 6;
+        QTest::newRow("not found gives length") << "A=1"
+                                                << "and" << 3;
+        QTest::newRow("empty text") << ""
+                                    << "and" << 0;
+        QTest::newRow("glued word not found") << "X=1AND"
+                                              << "and" << 6;
+        QTest::newRow("first of several") << "a or b or c"
+                                          << "OR" << 3;
+        QTest::newRow("leading blanks") << "   order by X"
+                                        << "ORDER" << 4;
+        QTest::newRow("word at start") << "by x"
+                                       << "BY" << 1;
+        QTest::newRow("cyrillic must match exactly") << "x ИЛИ y"
+                                                     << "или" << 7;
+        QTest::newRow("cyrillic exact") << "x ИЛИ y"
+                                        << "ИЛИ" << 3;
+        QTest::newRow("tab does not separate") << "a\tor b"
+                                               << "or" << 6;
     }
     void wordStart()
     {
@@ -134,24 +144,34 @@ private slots:
         QTest::addColumn<QChar>("letter");
         QTest::addColumn<int>("run");
         QTest::addColumn<int>("expected");
-        QTest::newRow("day") << "dd.MM.yyyy" << "07.02.2003" << QChar('D') << 1 << 7;
-        QTest::newRow("month") << "dd.MM.yyyy" << "07.02.2003" << QChar('M') << 1 << 2;
-        QTest::newRow("year") << "dd.MM.yyyy" << "07.02.2003" << QChar('Y') << 1 << 2003;
-        QTest::newRow("no month-name run") << "dd.MM.yyyy" << "07.02.2003" << QChar('M') << 3 << 0;
-        QTest::newRow("blank part") << "dd.MM.yyyy" << "07.  .2003" << QChar('M') << 1 << -1;
-        QTest::newRow("beyond short text") << "dd.MM.yyyy" << "07" << QChar('M') << 1 << -1;
-        QTest::newRow("text longer than format") << "dd.MM.yy" << "07.02.2003" << QChar('D') << 1
-                                                 << 99;
-        QTest::newRow("not a number") << "dd.MM.yyyy" << "1.2.2003" << QChar('M') << 1 << -1;
-        QTest::newRow("inner blank dropped") << "dd.MM.yyyy" << "07.02.2 03" << QChar('Y') << 1
-                                             << 203;
-        QTest::newRow("negative year") << "dd.MM.yyyy" << "07.02.-003" << QChar('Y') << 1 << -3;
-        QTest::newRow("month name") << "dd MMMM yyyy" << "07 февр 2003" << QChar('M') << 3 << 2;
-        QTest::newRow("month name any case") << "dd MMMM yyyy" << "07 МАР  2003" << QChar('M')
-                                             << 3 << 3;
-        QTest::newRow("unknown month name") << "dd MMMM yyyy" << "07 xyz  2003" << QChar('M')
-                                            << 3 << -1;
-        QTest::newRow("no letter in format") << "dd.MM" << "07.02" << QChar('Y') << 1 << 99;
+        QTest::newRow("day") << "dd.MM.yyyy"
+                             << "07.02.2003" << QChar('D') << 1 << 7;
+        QTest::newRow("month") << "dd.MM.yyyy"
+                               << "07.02.2003" << QChar('M') << 1 << 2;
+        QTest::newRow("year") << "dd.MM.yyyy"
+                              << "07.02.2003" << QChar('Y') << 1 << 2003;
+        QTest::newRow("no month-name run") << "dd.MM.yyyy"
+                                           << "07.02.2003" << QChar('M') << 3 << 0;
+        QTest::newRow("blank part") << "dd.MM.yyyy"
+                                    << "07.  .2003" << QChar('M') << 1 << -1;
+        QTest::newRow("beyond short text") << "dd.MM.yyyy"
+                                           << "07" << QChar('M') << 1 << -1;
+        QTest::newRow("text longer than format") << "dd.MM.yy"
+                                                 << "07.02.2003" << QChar('D') << 1 << 99;
+        QTest::newRow("not a number") << "dd.MM.yyyy"
+                                      << "1.2.2003" << QChar('M') << 1 << -1;
+        QTest::newRow("inner blank dropped") << "dd.MM.yyyy"
+                                             << "07.02.2 03" << QChar('Y') << 1 << 203;
+        QTest::newRow("negative year") << "dd.MM.yyyy"
+                                       << "07.02.-003" << QChar('Y') << 1 << -3;
+        QTest::newRow("month name") << "dd MMMM yyyy"
+                                    << "07 февр 2003" << QChar('M') << 3 << 2;
+        QTest::newRow("month name any case") << "dd MMMM yyyy"
+                                             << "07 МАР  2003" << QChar('M') << 3 << 3;
+        QTest::newRow("unknown month name") << "dd MMMM yyyy"
+                                            << "07 xyz  2003" << QChar('M') << 3 << -1;
+        QTest::newRow("no letter in format") << "dd.MM"
+                                             << "07.02" << QChar('Y') << 1 << 99;
     }
     void datePartAt()
     {
@@ -172,17 +192,26 @@ private slots:
         const auto ok = DateTextOutcome::Success;
         const auto fail = DateTextOutcome::Failure;
         const auto unreadable = DateTextOutcome::Unreadable;
-        QTest::newRow("full") << "dd.MM.yyyy" << "01.02.2003" << ok << QDate(2003, 2, 1);
-        QTest::newRow("two-digit year") << "dd.MM.yyyy" << "01.02.03" << ok << QDate(2003, 2, 1);
-        QTest::newRow("blank year") << "dd.MM.yyyy" << "01.02." << ok << QDate(1999, 2, 1);
-        QTest::newRow("month blank") << "dd.MM.yyyy" << "01" << unreadable << QDate();
-        QTest::newRow("month not a number") << "dd.MM.yyyy" << "1.2.2003" << unreadable << QDate();
-        QTest::newRow("invalid day") << "dd.MM.yyyy" << "31.02.2003" << fail << QDate();
-        QTest::newRow("longer than format") << "d.M.yy" << "1.2.2003" << ok << QDate(2003, 2, 1);
-        QTest::newRow("fifth year digit left") << "d.M.yy" << "1.2.20031" << fail << QDate();
-        QTest::newRow("sequential two numbers") << "d.M.yy" << "10.11.2003" << ok
-                                                << QDate(2003, 11, 10);
-        QTest::newRow("month-day-year") << "MM/dd/yyyy" << "02.01.2003" << ok << QDate(2003, 2, 1);
+        QTest::newRow("full") << "dd.MM.yyyy"
+                              << "01.02.2003" << ok << QDate(2003, 2, 1);
+        QTest::newRow("two-digit year") << "dd.MM.yyyy"
+                                        << "01.02.03" << ok << QDate(2003, 2, 1);
+        QTest::newRow("blank year") << "dd.MM.yyyy"
+                                    << "01.02." << ok << QDate(1999, 2, 1);
+        QTest::newRow("month blank") << "dd.MM.yyyy"
+                                     << "01" << unreadable << QDate();
+        QTest::newRow("month not a number") << "dd.MM.yyyy"
+                                            << "1.2.2003" << unreadable << QDate();
+        QTest::newRow("invalid day") << "dd.MM.yyyy"
+                                     << "31.02.2003" << fail << QDate();
+        QTest::newRow("longer than format") << "d.M.yy"
+                                            << "1.2.2003" << ok << QDate(2003, 2, 1);
+        QTest::newRow("fifth year digit left") << "d.M.yy"
+                                               << "1.2.20031" << fail << QDate();
+        QTest::newRow("sequential two numbers") << "d.M.yy"
+                                                << "10.11.2003" << ok << QDate(2003, 11, 10);
+        QTest::newRow("month-day-year") << "MM/dd/yyyy"
+                                        << "02.01.2003" << ok << QDate(2003, 2, 1);
     }
     void parseDateText()
     {
@@ -212,22 +241,28 @@ private slots:
         QTest::addColumn<QString>("s");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QDate>("date");
-        QTest::newRow("two numbers use current year") << "dd.MM.yyyy" << "1.2" << true
-                                                      << QDate(2024, 2, 1);
-        QTest::newRow("two numbers, month first") << "MM.dd.yyyy" << "1.2" << true
-                                                  << QDate(2024, 1, 2);
-        QTest::newRow("year first") << "yyyy.MM.dd" << "2003.2.1" << true << QDate(2003, 2, 1);
-        QTest::newRow("blanks around") << "dd.MM.yyyy" << " 1 . 2 . 2003 " << true
-                                       << QDate(2003, 2, 1);
-        QTest::newRow("separator after the year") << "dd.MM.yyyy" << "1.2.2003." << true
-                                                  << QDate(2003, 2, 1);
-        QTest::newRow("separator without a year") << "dd.MM.yyyy" << "1.2." << false << QDate();
-        QTest::newRow("five digits stop at four") << "dd.MM.yyyy" << "1.2.20031" << false
-                                                  << QDate();
-        QTest::newRow("one number") << "dd.MM.yyyy" << "1" << false << QDate();
-        QTest::newRow("other separator") << "dd.MM.yyyy" << "1/2/2003" << false << QDate();
-        QTest::newRow("left over") << "dd.MM.yyyy" << "1.2.2003x" << false << QDate();
-        QTest::newRow("third number missing") << "dd.MM.yyyy" << "1.2.x" << false << QDate();
+        QTest::newRow("two numbers use current year") << "dd.MM.yyyy"
+                                                      << "1.2" << true << QDate(2024, 2, 1);
+        QTest::newRow("two numbers, month first") << "MM.dd.yyyy"
+                                                  << "1.2" << true << QDate(2024, 1, 2);
+        QTest::newRow("year first") << "yyyy.MM.dd"
+                                    << "2003.2.1" << true << QDate(2003, 2, 1);
+        QTest::newRow("blanks around") << "dd.MM.yyyy"
+                                       << " 1 . 2 . 2003 " << true << QDate(2003, 2, 1);
+        QTest::newRow("separator after the year") << "dd.MM.yyyy"
+                                                  << "1.2.2003." << true << QDate(2003, 2, 1);
+        QTest::newRow("separator without a year") << "dd.MM.yyyy"
+                                                  << "1.2." << false << QDate();
+        QTest::newRow("five digits stop at four") << "dd.MM.yyyy"
+                                                  << "1.2.20031" << false << QDate();
+        QTest::newRow("one number") << "dd.MM.yyyy"
+                                    << "1" << false << QDate();
+        QTest::newRow("other separator") << "dd.MM.yyyy"
+                                         << "1/2/2003" << false << QDate();
+        QTest::newRow("left over") << "dd.MM.yyyy"
+                                   << "1.2.2003x" << false << QDate();
+        QTest::newRow("third number missing") << "dd.MM.yyyy"
+                                              << "1.2.x" << false << QDate();
     }
     void readDateNumbers()
     {

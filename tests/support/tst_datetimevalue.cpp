@@ -14,8 +14,8 @@ private slots:
         QTest::newRow("epoch") << 0.0 << QDateTime(QDate(1899, 12, 30), QTime(0, 0));
         QTest::newRow("1970") << 25569.0 << QDateTime(QDate(1970, 1, 1), QTime(0, 0));
         QTest::newRow("noon") << 36340.5 << QDateTime(QDate(1999, 6, 29), QTime(12, 0));
-        QTest::newRow("six in the morning") << 36340.25
-                                            << QDateTime(QDate(1999, 6, 29), QTime(6, 0));
+        QTest::newRow("six in the morning")
+            << 36340.25 << QDateTime(QDate(1999, 6, 29), QTime(6, 0));
         QTest::newRow("before epoch keeps time positive")
             << -1.25 << QDateTime(QDate(1899, 12, 29), QTime(6, 0));
     }

@@ -57,5 +57,5 @@ private:
     uchar* m_map = nullptr;
     qint64 m_size = 0;
     std::unique_ptr<MapGuard> m_guard; // watches m_map while it is a mapping
-    std::unique_ptr<uchar[]> m_copy; // the file's bytes when read into memory
+    std::unique_ptr<uchar[]> m_copy;   // the file's bytes when read into memory
 };
