@@ -827,7 +827,8 @@ private slots:
     void titleClicksReSortBothGrids()
     {
         const double day = 86400;
-        writeLog({{"http://a.ru/1", 5, "10.0.0.3", 20000 * day, ""},
+        // a.ru took longest: the report's own order puts it last.
+        writeLog({{"http://a.ru/1", 5, "10.0.0.3", 20000 * day, "", 30},
                   {"http://b.ru/1", 5, "10.0.0.1", 20000 * day, ""},
                   {"http://c.ru/1", 5, "10.0.0.2", 20000 * day, ""}});
         writeSetting("LogDirectory", logDir());
@@ -865,14 +866,26 @@ private slots:
         form.BitBtn2Click();
         form.PageControl1->setCurrentIndex(1);
         const int footerHeight = form.AdDBGrid2->Footers()->TotalHeight();
+        auto reportSites = [&form] {
+            QStringList sites;
+            for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+                sites << form.Query2->FieldByName("SITE")->AsString();
+            return sites;
+        };
+        QCOMPARE(reportSites().last(), QStringLiteral("http://a.ru"));
         clickTitle(form.AdDBGrid2, "Site");
-        // The server joins the report's own order (all times are equal here).
+        // The site joins the report's own order: it breaks the tie of b and c.
         QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY TIMEALL,SITE"));
-        QStringList sites;
-        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
-            sites << form.Query2->FieldByName("SITE")->AsString();
-        QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
+        QStringList sites = reportSites();
+        QCOMPARE(sites, QStringList({"http://b.ru", "http://c.ru", "http://a.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->TotalHeight(), footerHeight);
+        QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
+        // A click on the report's own key takes it out: the sites alone order
+        // the rows, and a.ru, last by time, comes first.
+        clickTitle(form.AdDBGrid2, "TimeAll");
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY SITE"));
+        sites = reportSites();
+        QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
         QVERIFY(m_reports->texts.isEmpty());
     }

@@ -585,10 +585,27 @@ private slots:
         grid->SetIniAdStorage(a);
         delete a;
         QCOMPARE(grid->IniAdStorage(), nullptr);
-        // A grid that goes first leaves the store's passes working.
+        // Left without a store, the grid registers with another one.
         grid->SetIniAdStorage(b);
+        QVERIFY(savedIn(b, "b.ini"));
+
+        // A grid that goes first leaves the store's passes working: the store
+        // still writes its own values and the other grids registered with it.
+        auto* other = new TAdDBGrid(&form);
+        other->setObjectName(QStringLiteral("Other"));
+        other->SetDataSource(form.DataSource1);
+        other->Columns()->Add()->SetFieldName(QStringLiteral("DESC"));
+        other->SetIniAdStorage(b);
+        const QString gone = grid->ColumnsLayoutSection();
+        const QString kept = other->ColumnsLayoutSection();
+        QVERIFY(gone != kept);
         delete form.AdDBGrid1;
+        QFile::remove(iniPath("b.ini"));
         b->save();
+        SettingsFile saved(false, iniPath("b.ini"));
+        QVERIFY(!saved.readSection(QStringLiteral("TForm1")).isEmpty()); // the form's placement
+        QVERIFY(saved.readSection(gone).isEmpty());
+        QVERIFY(!saved.readSection(kept).isEmpty());
     }
 
     // A grid without a name, or a call outside a pass, stores nothing.

@@ -6,6 +6,7 @@
 #include "support/FormatSettings.h"
 
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,6 +50,29 @@ private:
             return nullptr;
         f->grid->setFocus();
         return f;
+    }
+
+    // Pixels unlike the image's bottom-right one, which shows the background.
+    static int inkPixels(const QImage& img)
+    {
+        const QRgb back = img.pixel(img.width() - 1, img.height() - 1);
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) != back;
+        return n;
+    }
+
+    // The text drawn black on white in the font, as a grid cell places it.
+    static QImage textImage(const QString& text, const QFont& font, const QSize& size)
+    {
+        QImage img(size, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPoint(2, 2 + QFontMetrics(font).ascent()), text);
+        return img;
     }
 
     // A point on the search strip under a grid column, in the grid's viewport.
@@ -250,11 +274,33 @@ private slots:
                     n += img.pixelColor(x, y) == h;
             return n;
         };
+        // The DAY cell of the same row: its text is long enough for the
+        // weight to show in how many pixels it covers.
+        const QRect dayCell = g.CellRect(3, 1).adjusted(1, 1, -1, -1);
+        const QString dayText = f->table.FieldByName("DAY")->DisplayText();
+        const QFont dayFont = g.Columns()->Items(2)->Font().font();
         g.clearFocus();
         const int before = highlightPixels();
+        const int inkBefore = inkPixels(g.viewport()->grab(dayCell).toImage());
         QTest::keyClick(&g, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(g.SearchShown());
         const int during = highlightPixels();
         QVERIFY2(during > before, "the current row's text is drawn in the highlight colour");
+
+        // The text covers about as many more pixels as the bold face of its
+        // font covers more than the regular one.
+        QFont bold = dayFont;
+        bold.setBold(true);
+        const int regularInk = inkPixels(textImage(dayText, dayFont, dayCell.size()));
+        const int boldInk = inkPixels(textImage(dayText, bold, dayCell.size()));
+        QVERIFY2(boldInk > regularInk, "the font has a bold face that covers more");
+        const int inkDuring = inkPixels(g.viewport()->grab(dayCell).toImage());
+        QVERIFY2(inkDuring - inkBefore > (boldInk - regularInk) / 2,
+                 qPrintable(QStringLiteral("ink %1 -> %2, regular %3, bold %4")
+                                .arg(inkBefore)
+                                .arg(inkDuring)
+                                .arg(regularInk)
+                                .arg(boldInk)));
     }
 
     // The grid, its search box, its data source and the dataset each go

@@ -409,6 +409,10 @@ private slots:
         g->SetSelectedIndex(2);
         edit->clear();
         QCOMPARE(g->Columns()->Items(2)->Font().Size(), 8);
+        // Typed as a user types: into the box with the keyboard focus, where
+        // the box's editing (its completion among them) is at work.
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTRY_VERIFY(edit->hasFocus());
         QTest::keyClicks(edit, typed.left(1));
         QCOMPARE(g->Columns()->Items(2)->Font().Size(), afterFirst);
         QTest::keyClicks(edit, typed.mid(1));

@@ -42,11 +42,13 @@ private:
     QStringList* m_log;
 };
 
-void showAndHide(QWidget& form)
+// Shows the form and hides it again; false when it never came on screen.
+[[nodiscard]] bool showAndHide(QWidget& form)
 {
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const bool exposed = QTest::qWaitForWindowExposed(&form);
     form.hide();
+    return exposed;
 }
 
 } // namespace
@@ -126,11 +128,11 @@ private slots:
         auto* autoSize = new RecordingAutoSize(&form, &log);
         autoSize->Loaded();
 
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"screen", "form"}));
         QVERIFY(!autoSize->Active());
 
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"screen", "form", "form"}));
     }
 
@@ -142,7 +144,7 @@ private slots:
         auto* autoSize = new RecordingAutoSize(&form, &log);
         autoSize->SetClientAutoSize(true);
         autoSize->Loaded();
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"client", "form"}));
     }
 
@@ -192,7 +194,7 @@ private slots:
         if (callLoaded)
             autoSize->Loaded();
         autoSize->SetActive(true);
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"form"}));
         QVERIFY(autoSize->Active());
     }
@@ -218,8 +220,8 @@ private slots:
         autoSize->failures = 1; // keeps the steps due for the second show
         QStringList errors;
         ScopedErrorReporter reporter([&](QWidget*, const QString& m) { errors << m; });
-        showAndHide(form);
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"screen", "form", "screen", "form"}));
     }
 
@@ -238,18 +240,18 @@ private slots:
         autoSize->failures = 1;
         autoSize->Loaded();
 
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(errors, QStringList({"screen too small"}));
         QCOMPARE(errorParent, &form);
         QVERIFY(autoSize->Active());
         QCOMPARE(log, QStringList({"screen", "form"}));
 
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(errors.size(), 1);
         QVERIFY(!autoSize->Active());
         QCOMPARE(log, QStringList({"screen", "form", "screen", "form"}));
 
-        showAndHide(form);
+        QVERIFY(showAndHide(form));
         QCOMPARE(log, QStringList({"screen", "form", "screen", "form", "form"}));
     }
 };
