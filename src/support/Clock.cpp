@@ -1,20 +1,8 @@
 #include "support/Clock.h"
 
-namespace {
-std::function<QDateTime()>& source()
-{
-    static std::function<QDateTime()> fn;
-    return fn;
-}
-} // namespace
+#include "support/Environment.h"
 
 QDateTime Clock::now()
 {
-    const auto& fn = source();
-    return fn ? fn() : QDateTime::currentDateTime();
-}
-
-void Clock::setSource(std::function<QDateTime()> fn)
-{
-    source() = std::move(fn);
+    return Environment::current().now();
 }
