@@ -6,3 +6,8 @@ QDateTime Clock::now()
 {
     return Environment::current().now();
 }
+
+qint64 Clock::secondsSinceEpoch()
+{
+    return Environment::current().secondsSinceEpoch();
+}

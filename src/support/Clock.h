@@ -9,6 +9,8 @@ class Clock
 {
 public:
     static QDateTime now();
+    // Seconds since 1970 (UTC) of now(), cheap on the system clock.
+    static qint64 secondsSinceEpoch();
     static QDate today() { return now().date(); }
     static int currentYear() { return today().year(); }
 };

@@ -1,5 +1,6 @@
 #include "support/Environment.h"
 
+#include <ctime>
 #include <utility>
 
 namespace {
@@ -40,6 +41,11 @@ SystemEnvironment::SystemEnvironment(FormatSettings settings)
 QDateTime SystemEnvironment::now() const
 {
     return QDateTime::currentDateTime();
+}
+
+qint64 SystemEnvironment::secondsSinceEpoch() const
+{
+    return qint64(std::time(nullptr));
 }
 
 const FormatSettings& SystemEnvironment::formatSettings() const

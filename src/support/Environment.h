@@ -31,6 +31,9 @@ public:
     // The local date and time.
     virtual QDateTime now() const = 0;
     QDate today() const { return now().date(); }
+    // Seconds since 1970 (UTC) of now(); cheap on the system clock, for
+    // checks made on every record written.
+    virtual qint64 secondsSinceEpoch() const { return now().toSecsSinceEpoch(); }
 
     // The regional format settings in force.
     virtual const FormatSettings& formatSettings() const = 0;
@@ -66,6 +69,7 @@ public:
     explicit SystemEnvironment(FormatSettings settings = systemFormatSettings());
 
     QDateTime now() const override;
+    qint64 secondsSinceEpoch() const override;
     const FormatSettings& formatSettings() const override;
 
 private:

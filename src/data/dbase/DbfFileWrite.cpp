@@ -105,10 +105,10 @@ char* DbfFile::writableRecord(int recNo)
 
 void DbfFile::touchHeaderDate(bool force)
 {
-    const QDateTime now = Clock::now();
-    const std::time_t seconds = std::time_t(now.toSecsSinceEpoch());
+    // Asked on every write: the day is looked up only when it may have changed.
+    const std::time_t seconds = std::time_t(Clock::secondsSinceEpoch());
     if (seconds < m_todayFrom || seconds >= m_todayUntil) {
-        const QDate today = now.date();
+        const QDate today = Clock::today();
         m_todayFrom = std::time_t(today.startOfDay().toSecsSinceEpoch());
         m_todayUntil = std::time_t(today.addDays(1).startOfDay().toSecsSinceEpoch());
         uchar header[4] = {};
