@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "SampleLog.h"
 #include "controls/SettingsFile.h"
-#include "support/FormatSettings.h"
+#include "support/Environment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +29,6 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
         app = std::make_unique<QApplication>(argc, argv);
-        setFormatSettings(russianFormatSettings());
         options.records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
         records = options.records;
 
@@ -43,6 +42,9 @@ public:
 
     bool valid() const { return dir.isValid(); }
 
+    // The program's environment with the Russian format settings.
+    SystemEnvironment environment{russianFormatSettings()};
+    ScopedEnvironment installed{environment};
     QTemporaryDir dir;
     std::unique_ptr<QApplication> app;
     int records = 0;

@@ -13,6 +13,7 @@
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
 #include "BenchSupport.h"
 #include "data/dbase/DbfFile.h"
+#include "support/Clock.h"
 #include "support/CodePage.h"
 
 #include <QCoreApplication>
@@ -419,7 +420,7 @@ void writeFloor(const QString& path, const WriteValues& v)
         std::memcpy(rec + offset[DATE], date, 8);
         std::memcpy(rec + offset[TIME], times[size_t(r % v.times.size())].constData(), 8);
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     bytes[1] = uchar(today.year() - 1900);
     bytes[2] = uchar(today.month());
     bytes[3] = uchar(today.day());

@@ -21,7 +21,7 @@
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
-#include "support/FormatSettings.h"
+#include "support/Environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -205,7 +205,8 @@ size_t heapInUse()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    setFormatSettings(russianFormatSettings());
+    SystemEnvironment environment(russianFormatSettings());
+    ScopedEnvironment installed(environment);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const int runs = 5;
     QTemporaryDir dir;

@@ -10,7 +10,7 @@
 #include "SampleLog.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
-#include "support/FormatSettings.h"
+#include "support/Environment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,7 +52,8 @@ int floorLocate(const DbfFile& log, int typeField, int field, const QByteArray& 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    setFormatSettings(russianFormatSettings());
+    SystemEnvironment environment(russianFormatSettings());
+    ScopedEnvironment installed(environment);
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
     QTemporaryDir dir;
     SampleLogOptions options;

@@ -11,6 +11,7 @@
 #include "app/Unit1.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "support/Clock.h"
 #include "support/FormatSettings.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ int writeFloor(const QString& path)
         std::memcpy(rec + time.offset, times[size_t(r % 1000)].constData(), size_t(time.width));
         ++written;
     }
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     bytes[1] = uchar(today.year() - 1900);
     bytes[2] = uchar(today.month());
     bytes[3] = uchar(today.day());

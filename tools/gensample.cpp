@@ -5,7 +5,7 @@
 // and a report period that covers the sample's days.
 #include "SampleLog.h"
 #include "data/DatabaseError.h"
-#include "support/FormatSettings.h"
+#include "support/Environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +54,8 @@ int main(int argc, char* argv[])
         return 0;
     }
     // The sample's TIME texts are written as the program writes them.
-    setFormatSettings(russianFormatSettings());
+    SystemEnvironment environment(russianFormatSettings());
+    ScopedEnvironment installed(environment);
     try {
         writeSampleLog(QDir(dir).filePath(QStringLiteral("log")), dir, options);
     } catch (const EDatabaseError& e) {

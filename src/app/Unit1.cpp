@@ -17,6 +17,7 @@
 #include "data/sql/SqlTokenizer.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
+#include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
@@ -33,9 +34,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Учёт Internet-трафика"));
     setFont(designFont());
     setGeometry(208, 101, 815, 589);
-    // The grids' "Фильтр" command opens the filter dialog.
-    if (!TAdDBGrid::FilterDialogHook())
-        installFilterDialog();
+    // The grids' "Настройка" command attaches the setup toolbar, "Фильтр"
+    // opens the filter dialog.
+    installGridSetup();
+    installFilterDialog();
 
     createDataSets();
     createMenu();

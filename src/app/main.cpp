@@ -3,8 +3,7 @@
 #include "app/Unit1.h"
 #include "controls/DesignFont.h"
 #include "controls/QtTranslations.h"
-#include "filterdialog/FilterDlg.h"
-#include "gridsetup/SetupGrd.h"
+#include "support/Environment.h"
 
 #include <QApplication>
 
@@ -13,8 +12,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     substituteDesignFont();
     loadQtTranslations(app);
-    installFilterDialog();
-    installGridSetup();
+    SystemEnvironment environment;
+    ScopedEnvironment installed(environment);
     TForm1 form;
     form.show();
     return app.exec();

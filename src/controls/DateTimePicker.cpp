@@ -2,6 +2,7 @@
 
 #include "controls/DateTyping.h"
 #include "controls/ErrorReport.h"
+#include "support/Clock.h"
 #include "support/DateTimeValue.h"
 #include "support/FormatSettings.h"
 
@@ -27,7 +28,7 @@ void TDateTimePicker::init()
 {
     // Wall-clock values: no daylight-saving gaps in what can be picked.
     setTimeSpec(Qt::UTC);
-    m_date = QDate::currentDate();
+    m_date = Clock::today();
     m_time = QTime(0, 0);
     applyFormat();
     QDateTimeEdit::setDate(m_date);

@@ -1,28 +1,8 @@
 #include "controls/ErrorReport.h"
 
+#include "controls/UserMessages.h"
 #include "data/DatabaseError.h"
-
-#include <QApplication>
-#include <QMessageBox>
-
-namespace {
-
-ErrorReporter& installedReporter()
-{
-    static ErrorReporter reporter;
-    return reporter;
-}
-
-void showMessageBox(QWidget* parent, const QString& message)
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return; // no widgets to show it with
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
-                    QMessageBox::Ok, parent ? parent->window() : nullptr);
-    box.exec();
-}
-
-} // namespace
+#include "support/Environment.h"
 
 QString errorMessage(const std::exception& error)
 {
@@ -34,12 +14,7 @@ QString errorMessage(const std::exception& error)
 void reportErrorText(QWidget* parent, const QString& message) noexcept
 {
     try {
-        // A copy: the reporter may replace itself.
-        const ErrorReporter reporter = installedReporter();
-        if (reporter)
-            reporter(parent, message);
-        else
-            showMessageBox(parent, message);
+        Environment::current().part<UserMessages>().reportError(parent, message);
     } catch (...) {
         // Nothing sensible is left to do with an error of the report itself.
     }
@@ -54,11 +29,4 @@ void reportError(QWidget* parent, const std::exception& error) noexcept
         return;
     }
     reportErrorText(parent, text);
-}
-
-ErrorReporter setErrorReporter(ErrorReporter reporter)
-{
-    ErrorReporter previous = std::move(installedReporter());
-    installedReporter() = std::move(reporter);
-    return previous;
 }

@@ -1,23 +1,16 @@
 #include "data/FileAccess.h"
 
-#include <QFile>
+#include "support/Environment.h"
 
-namespace {
-FileOpenRefusal& refusal()
-{
-    static FileOpenRefusal hook;
-    return hook;
-}
-} // namespace
+#include <QFile>
 
 bool openTableDevice(QFile& file, QIODevice::OpenMode mode, QString* error)
 {
-    if (refusal()) {
-        const QString reason = refusal()(file.fileName(), mode);
-        if (!reason.isEmpty()) {
-            *error = reason;
-            return false;
-        }
+    const QString reason =
+        Environment::current().part<FileOpening>().refusal(file.fileName(), mode);
+    if (!reason.isEmpty()) {
+        *error = reason;
+        return false;
     }
     if (file.open(mode))
         return true;
@@ -25,9 +18,15 @@ bool openTableDevice(QFile& file, QIODevice::OpenMode mode, QString* error)
     return false;
 }
 
-FileOpenRefusal setFileOpenRefusal(FileOpenRefusal hook)
+FileOpening::~FileOpening() = default;
+
+QString FileOpening::refusal(const QString&, QIODevice::OpenMode) const
 {
-    FileOpenRefusal previous = std::move(refusal());
-    refusal() = std::move(hook);
-    return previous;
+    return QString();
+}
+
+FileOpening& FileOpening::standard()
+{
+    static FileOpening opening;
+    return opening;
 }

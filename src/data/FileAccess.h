@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 #include <QString>
-#include <functional>
 
 class QFile;
 
@@ -12,10 +11,18 @@ class QFile;
 // with rights that no file permission stops.
 
 // Opens file in mode; on failure returns false and sets *error to the reason.
+// Asks the environment's FileOpening part first.
 bool openTableDevice(QFile& file, QIODevice::OpenMode mode, QString* error);
 
-// A refusal hook: returns a non-empty reason to make the open of that path
-// in that mode fail. An empty function lets every open through. Returns the
-// hook that was in force.
-using FileOpenRefusal = std::function<QString(const QString& path, QIODevice::OpenMode mode)>;
-FileOpenRefusal setFileOpenRefusal(FileOpenRefusal refusal);
+// The environment's part that may refuse the open of a table file
+// (support/Environment.h). The standard part refuses nothing.
+class FileOpening
+{
+public:
+    virtual ~FileOpening();
+
+    // A non-empty reason makes the open of path in mode fail with it.
+    virtual QString refusal(const QString& path, QIODevice::OpenMode mode) const;
+
+    static FileOpening& standard();
+};

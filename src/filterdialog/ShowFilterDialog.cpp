@@ -1,6 +1,6 @@
 // The dialog's entry point and its place in the grids' command menu.
 #include "filterdialog/FilterDlg.h"
-#include "grid/_Grid.h"
+#include "grid/GridCommands.h"
 
 #include <memory>
 
@@ -19,5 +19,5 @@ void ShowFilterDialog(TDataSet* DataSet)
 
 void installFilterDialog()
 {
-    TAdDBGrid::FilterDialogHook() = ShowFilterDialog;
+    GridCommands::registerFilterDialog(ShowFilterDialog);
 }

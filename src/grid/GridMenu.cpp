@@ -1,26 +1,10 @@
 #include "controls/FormPlacement.h"
 #include "controls/SettingsFile.h"
+#include "grid/GridCommands.h"
 #include "grid/_Grid.h"
+#include "support/Environment.h"
 
 #include <QMenu>
-
-std::function<void(TAdDBGrid*)>& TAdDBGrid::SetupHook()
-{
-    static std::function<void(TAdDBGrid*)> hook;
-    return hook;
-}
-
-std::function<void(TDataSet*)>& TAdDBGrid::FilterDialogHook()
-{
-    static std::function<void(TDataSet*)> hook;
-    return hook;
-}
-
-std::function<QAction*(QMenu*, const QPoint&)>& TAdDBGrid::MenuPopupHook()
-{
-    static std::function<QAction*(QMenu*, const QPoint&)> hook;
-    return hook;
-}
 
 void TAdDBGrid::BuildCornerMenu()
 {
@@ -61,8 +45,7 @@ void TAdDBGrid::MenuSetupClick()
         FSetupBar->show();
         return;
     }
-    if (SetupHook())
-        SetupHook()(this);
+    Environment::current().part<GridCommands>().openSetup(this);
 }
 
 // The default snapshot is read and written on a settings object of its own,
@@ -97,6 +80,6 @@ void TAdDBGrid::MenuTitlesClick()
 void TAdDBGrid::MenuFilterClick()
 {
     TDataSet* ds = DataSet();
-    if (ds && FilterDialogHook())
-        FilterDialogHook()(ds);
+    if (ds)
+        Environment::current().part<GridCommands>().openFilterDialog(ds);
 }

@@ -2,7 +2,9 @@
 
 #include "controls/StorageLink.h"
 #include "grid/AdDBCtrl.h"
+#include "grid/GridCommands.h"
 #include "grid/GridText.h"
+#include "support/Environment.h"
 
 #include <QFontMetrics>
 #include <QMenu>
@@ -489,9 +491,8 @@ void TAdDBGrid::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int
         if (allow) {
             FCornerDown = false;
             DrawCornerButton(cornerRect());
-            QAction* chosen = MenuPopupHook()
-                                  ? MenuPopupHook()(FMenu, viewport()->mapToGlobal(QPoint(x, y)))
-                                  : FMenu->exec(viewport()->mapToGlobal(QPoint(x, y)));
+            QAction* chosen = Environment::current().part<GridCommands>().popupMenu(
+                FMenu, viewport()->mapToGlobal(QPoint(x, y)));
             if (OnCornerBtnClick)
                 OnCornerBtnClick(this);
             // The chosen command runs after the menu has closed.

@@ -149,13 +149,8 @@ public:
     void MenuTitlesClick();
     void MenuFilterClick();
 
-    // Hooks the modules of the toolbar and of the filter dialog install, so
-    // that the grid knows neither.
-    static std::function<void(TAdDBGrid*)>& SetupHook();
-    static std::function<void(TDataSet*)>& FilterDialogHook();
-    // Shows the command menu and returns the chosen item (null when none);
-    // replaceable so that tests need not drive a modal menu.
-    static std::function<QAction*(QMenu*, const QPoint&)>& MenuPopupHook();
+    // The menu and the dialogs its commands open are the environment's
+    // GridCommands part (grid/GridCommands.h).
 
     // --- setup toolbar (installed by the toolbar's module) -------------------
     // The form is the grid's child; its toolbar is docked in the grid's

@@ -3,6 +3,7 @@
 #include "controls/ColorComboBox.h"
 #include "controls/FontComboBox.h"
 #include "controls/SpeedBar.h"
+#include "grid/GridCommands.h"
 #include "grid/_Grid.h"
 #include "support/FormAutoSize.h"
 
@@ -465,5 +466,5 @@ TAdGridSetupForm* AttachGridSetup(TAdDBGrid* grid)
 
 void installGridSetup()
 {
-    TAdDBGrid::SetupHook() = [](TAdDBGrid* grid) { AttachGridSetup(grid); };
+    GridCommands::registerSetupDialog([](TAdDBGrid* grid) { AttachGridSetup(grid); });
 }

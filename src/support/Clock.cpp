@@ -1,20 +1,13 @@
 #include "support/Clock.h"
 
-namespace {
-std::function<QDateTime()>& source()
-{
-    static std::function<QDateTime()> fn;
-    return fn;
-}
-} // namespace
+#include "support/Environment.h"
 
 QDateTime Clock::now()
 {
-    const auto& fn = source();
-    return fn ? fn() : QDateTime::currentDateTime();
+    return Environment::current().now();
 }
 
-void Clock::setSource(std::function<QDateTime()> fn)
+qint64 Clock::secondsSinceEpoch()
 {
-    source() = std::move(fn);
+    return Environment::current().secondsSinceEpoch();
 }

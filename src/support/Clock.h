@@ -1,17 +1,16 @@
 #pragma once
 
 #include <QDateTime>
-#include <functional>
 
-// The local clock, replaceable so that tests can fix "now" (the century
-// window of two-digit years depends on the current year).
+// The local clock: the clock of the environment in force, so that tests fix
+// "now" (the century window of two-digit years depends on the current year,
+// a table's last-update date on today).
 class Clock
 {
 public:
     static QDateTime now();
+    // Seconds since 1970 (UTC) of now(), cheap on the system clock.
+    static qint64 secondsSinceEpoch();
     static QDate today() { return now().date(); }
     static int currentYear() { return today().year(); }
-
-    // Replaces the clock; an empty function restores the system clock.
-    static void setSource(std::function<QDateTime()> source);
 };

@@ -1,14 +1,10 @@
 #include "support/FormatSettings.h"
 
+#include "support/Environment.h"
+
 #include <QLocale>
 
 namespace {
-
-FormatSettings& current()
-{
-    static FormatSettings settings = systemFormatSettings();
-    return settings;
-}
 
 // The first character of a format that is not a format letter, or the fallback.
 QChar firstSeparator(const QString& format, QChar fallback)
@@ -45,12 +41,7 @@ QDate FormatSettings::parseDate(const QString& text) const
 
 const FormatSettings& formatSettings()
 {
-    return current();
-}
-
-void setFormatSettings(const FormatSettings& settings)
-{
-    current() = settings;
+    return Environment::current().formatSettings();
 }
 
 FormatSettings russianFormatSettings()

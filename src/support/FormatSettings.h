@@ -10,6 +10,7 @@
 // The regional format settings of the process: how dates, times and numbers
 // are shown and read as text. One object, filled from the system locale at
 // start; tests replace it with explicit values (russianFormatSettings()).
+// The settings belong to the environment (support/Environment.h).
 //
 // Formats use Qt's letters (dd.MM.yyyy, H:mm:ss), which are also the letters
 // the date-text reader looks for (D, M, Y, E in either case).
@@ -32,9 +33,9 @@ struct FormatSettings
     QDate parseDate(const QString& text) const;
 };
 
-// The settings in force. Not thread-safe: the program has one UI thread.
+// The settings of the environment in force. Not thread-safe: the program
+// has one UI thread.
 const FormatSettings& formatSettings();
-void setFormatSettings(const FormatSettings& settings);
 
 // The Russian forms: dd.MM.yyyy, H:mm:ss, '.', ':', ',', "Январь".."Декабрь".
 FormatSettings russianFormatSettings();

@@ -3,7 +3,7 @@
 // (users.db, ip.db); the settings (XDG_CONFIG_HOME) name the log folder.
 #include "app/Unit1.h"
 #include "data/Query.h"
-#include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,7 +15,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     if (argc < 2 || !QDir::setCurrent(QString::fromLocal8Bit(argv[1])))
         return 2;
-    setFormatSettings(russianFormatSettings());
+    TestEnvironment env; // Russian format settings
     TForm1 form;
     if (!form.Query1->Active())
         return 3;

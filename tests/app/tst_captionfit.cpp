@@ -9,6 +9,7 @@
 #include "controls/FontComboBox.h"
 #include "controls/SettingsFile.h"
 #include "controls/SpeedBar.h"
+#include "controls/UserMessages.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/StaffTables.h"
@@ -16,6 +17,7 @@
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -336,7 +338,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
         QDir::setCurrent(m_dir->path());
-        setFormatSettings(russianFormatSettings());
+        // A test environment (Russian format settings, a fixed clock) that
+        // keeps the error texts.
         m_reports = std::make_unique<ReportedErrors>();
         writeFixture();
     }
@@ -392,14 +395,14 @@ private slots:
         };
         if (window == ErrorMessage) {
             // The application's own report, not the test's.
-            const ErrorReporter previous = setErrorReporter(nullptr);
+            TestEnvironment boxes;
+            boxes.setPart<UserMessages>(&UserMessages::standard());
             whileModal(
                 [&] {
                     reportErrorText(&form, QStringLiteral("Не могу выполнить эту операцию для "
                                                           "закрытого набора данных (dataset)"));
                 },
                 inspect);
-            setErrorReporter(previous);
             QVERIFY(shown);
             QVERIFY2(found.isEmpty(), qPrintable("\n" + found.join("\n")));
             return;

@@ -18,14 +18,19 @@
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/StaffTables.h"
+#include "filterdialog/FilterDlg.h"
 #include "grid/AdDBCtrl.h"
+#include "grid/GridCommandReceivers.h"
 #include "grid/_Grid.h"
+#include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -272,7 +277,8 @@ private slots:
         QVERIFY(m_dir->isValid());
         qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
         QDir::setCurrent(m_dir->path());
-        setFormatSettings(russianFormatSettings());
+        // A test environment (Russian format settings, a fixed clock) that
+        // keeps the error texts.
         m_reports = std::make_unique<ReportedErrors>();
         m_logName = QStringLiteral("log");
     }
@@ -546,6 +552,55 @@ private slots:
         QVERIFY(form.AdDBGrid2->FIncEdit == nullptr); // the report grid is not concerned
     }
 
+    // A window made without main() has working grid commands: "Настройка"
+    // docks the setup toolbar above the grid, "Фильтр" opens the filter
+    // dialog on the grid's dataset.
+    void gridCommandsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<int>("grid");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("log grid, setup") << 1 << "Настройка";
+        QTest::newRow("report grid, setup") << 2 << "Настройка";
+        QTest::newRow("log grid, filter") << 1 << "Фильтр";
+    }
+    void gridCommandsOpenTheirDialogs()
+    {
+        QFETCH(int, grid);
+        QFETCH(QString, command);
+        writeLog({{"http://a.ru/x", 5, "10.0.0.1", 0.0, ""}});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(grid == 1 ? 0 : 1);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TAdDBGrid* g = grid == 1 ? form.AdDBGrid1 : form.AdDBGrid2;
+        QAction* chosen = nullptr;
+        for (QAction* a : g->Menu()->actions()) {
+            if (a->text() == command)
+                chosen = a;
+        }
+        QVERIFY(chosen);
+        ScopedMenuPopup popup([&](QMenu*, const QPoint&) { return chosen; });
+        const QPoint corner = g->CellRect(0, 0).center();
+        if (command == QStringLiteral("Настройка")) {
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, corner);
+            QVERIFY(g->FSetupForm);
+            QVERIFY(g->FSetupBar);
+            QTRY_VERIFY(g->FSetupBar->isVisible());
+        } else {
+            TDataSet* opened = nullptr;
+            QTimer::singleShot(0, &form, [&] {
+                if (TFormFltr* dialog = FormFltr) {
+                    opened = dialog->FDataSet;
+                    dialog->reject();
+                }
+            });
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, corner);
+            QCOMPARE(opened, g->DataSet());
+        }
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
     void reportCountsMappedStaffOverTheDateRange()
     {
         const double day = 86400;
@@ -688,7 +743,8 @@ private slots:
         days.push_back(QDate(2026, 12, 1));
         writeProcessedLog(days);
 
-        setFormatSettings(formatSettingsOf(QLocale(locale)));
+        TestEnvironment env;
+        env.setFormatSettings(formatSettingsOf(QLocale(locale)));
         TForm1 form;
         const std::pair<QDate, QDate> periods[] = {
             {QDate(2025, 12, 31), QDate(2025, 12, 31)}, // one day
@@ -1318,7 +1374,8 @@ private slots:
     {
         FormatSettings comma = russianFormatSettings();
         comma.decimalSeparator = QLatin1Char(',');
-        setFormatSettings(comma);
+        TestEnvironment env;
+        env.setFormatSettings(comma);
         writeLog({});
         writeSetting("LogDirectory", logDir());
         const QDate from(2026, 3, 5);
@@ -1557,17 +1614,17 @@ private slots:
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray bytes = before.readAll();
         before.close();
-        const FileOpenRefusal previous =
-            setFileOpenRefusal([](const QString& file, QIODevice::OpenMode mode) {
+        struct ReadOnlyLog : FileOpening
+        {
+            QString refusal(const QString& file, QIODevice::OpenMode mode) const override
+            {
                 return file.endsWith("history.dbf") && (mode & QIODevice::WriteOnly)
                            ? QStringLiteral("Файловая система доступна только для чтения")
                            : QString();
-            });
-        struct Restore
-        {
-            FileOpenRefusal previous;
-            ~Restore() { setFileOpenRefusal(std::move(previous)); }
-        } restore{previous};
+            }
+        } readOnly;
+        TestEnvironment env;
+        env.setPart<FileOpening>(&readOnly);
 
         TForm1 form;
         QVERIFY(m_reports->texts.isEmpty());

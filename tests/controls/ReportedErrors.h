@@ -3,7 +3,7 @@
 // While it lives, the messages the application's error report would show
 // are kept here, in order, instead of being shown.
 
-#include "controls/ErrorReport.h"
+#include "controls/MessageReceivers.h"
 
 #include <QStringList>
 

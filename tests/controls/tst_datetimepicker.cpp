@@ -1,6 +1,7 @@
 #include "ReportedErrors.h"
 #include "controls/DateTimePicker.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -12,11 +13,14 @@ class TestDateTimePicker : public QObject
 
     static QString shown(const TDateTimePicker& p) { return p.text(); }
 
-    static void useDateFormat(const QString& format)
+    // Russian format settings (each test starts with them) and a fixed clock.
+    TestEnvironment m_env;
+
+    void useDateFormat(const QString& format)
     {
         FormatSettings fs = russianFormatSettings();
         fs.shortDateFormat = format;
-        setFormatSettings(fs);
+        m_env.setFormatSettings(fs);
     }
 
     // A date picker in an active window, showing `date`, its first part
@@ -42,7 +46,16 @@ class TestDateTimePicker : public QObject
     };
 
 private slots:
-    void init() { setFormatSettings(russianFormatSettings()); }
+    void init() { m_env.setFormatSettings(russianFormatSettings()); }
+
+    // A new picker shows the clock's today.
+    void startsAtTheClocksToday()
+    {
+        TestEnvironment env;
+        env.setNow(QDateTime(QDate(2031, 3, 9), QTime(23, 59, 59)));
+        const TDateTimePicker picker{dtkDate};
+        QCOMPARE(picker.Date(), QDate(2031, 3, 9));
+    }
 
     void kindsShowTheRegionalFormats_data()
     {
@@ -65,7 +78,7 @@ private slots:
         QFETCH(bool, popup);
         FormatSettings fs = russianFormatSettings();
         fs.shortDateFormat = dateFormat;
-        setFormatSettings(fs);
+        m_env.setFormatSettings(fs);
         TDateTimePicker picker{TDateTimeKind(kind)};
         picker.SetDateTime(QDateTime(QDate(1999, 6, 29), QTime(23, 59, 59)));
         QCOMPARE(shown(picker), text);
@@ -131,7 +144,7 @@ private slots:
     // then goes on with the next.
     void typingAfterAClickReplacesThePart()
     {
-        setFormatSettings(russianFormatSettings());
+        m_env.setFormatSettings(russianFormatSettings());
         QWidget window;
         TDateTimePicker date(dtkDate, &window);
         date.setGeometry(0, 0, 120, 22);

@@ -7,6 +7,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -85,8 +86,11 @@ class TestDBCtrlGrid : public QObject
         return grid->grab(grid->rowRect(row)).toImage();
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
     void init() { m_reports = std::make_unique<ReportedErrors>(); }
     void cleanup()
     {

@@ -4,6 +4,7 @@
 #include "controls/DBEdit.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,8 +50,11 @@ class TestDBEdit : public QObject
         typeText(edit, text);
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
 
     void init()
     {

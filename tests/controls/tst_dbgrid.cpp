@@ -4,6 +4,7 @@
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -68,8 +69,11 @@ class TestDBGrid : public QObject
         return m_tables->users->FieldByName(QStringLiteral("Name"))->AsString();
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
     void init()
     {
         m_tables = std::make_unique<StaffTables>(

@@ -4,6 +4,7 @@
 #include "controls/DBLookupComboBox.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -58,8 +59,11 @@ class TestDBLookupComboBox : public QObject
         w->setFocus();
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
     void init()
     {
         m_tables = std::make_unique<StaffTables>(

@@ -5,6 +5,7 @@
 #include "controls/DBNavigator.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,8 +55,11 @@ class TestDBNavigator : public QObject
         return out.join(QLatin1Char(' '));
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
     void init()
     {
         m_tables = std::make_unique<StaffTables>(staff(), QList<IpEntry>{});

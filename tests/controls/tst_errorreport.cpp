@@ -1,4 +1,5 @@
 #include "controls/ErrorReport.h"
+#include "controls/MessageReceivers.h"
 #include "data/DatabaseError.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "controls/ErrorReport.h"
 #include "controls/FormPlacement.h"
+#include "controls/MessageReceivers.h"
 #include "controls/SettingsFile.h"
 #include "controls/StorageLink.h"
 

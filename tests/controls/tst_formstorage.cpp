@@ -1,15 +1,17 @@
 #include "controls/DateTimePicker.h"
-#include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
+#include "controls/MessageReceivers.h"
 #include "controls/SpinEdit.h"
 #include "controls/StoredValueText.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 #include <stdexcept>
 
 // The report controls of the main window that keep their values.
@@ -103,12 +105,12 @@ class TestFormStorage : public QObject
             s.setValue(QStringLiteral("TForm1/") + v.first, v.second);
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        setFormatSettings(russianFormatSettings());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
     void init() { m_ini = m_dir.filePath(QStringLiteral("store%1.ini").arg(++m_files)); }
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
@@ -131,7 +133,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         FormatSettings fs = russianFormatSettings();
         fs.decimalSeparator = QLatin1Char(',');
-        setFormatSettings(fs);
+        std::optional<TestEnvironment> comma(std::in_place);
+        comma->setFormatSettings(fs);
         {
             TForm1 form;
             attach(form);
@@ -141,7 +144,7 @@ private slots:
             form.SpinEdit4->SetValue(-5);
             form.close();
         }
-        setFormatSettings(russianFormatSettings());
+        comma.reset();
         QCOMPARE(stored("DateTimePicker1_Date"), QStringLiteral("36340"));
         QCOMPARE(stored("DateTimePicker2_Date"), QStringLiteral("36340.5"));
         QCOMPARE(stored("DateTimePicker3_Time"), QStringLiteral("36340"));
@@ -288,12 +291,13 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
         FormatSettings fs = russianFormatSettings();
         fs.decimalSeparator = QLatin1Char(',');
-        setFormatSettings(fs);
+        std::optional<TestEnvironment> comma(std::in_place);
+        comma->setFormatSettings(fs);
         store({{"DateTimePicker1_Date", "36340.5"}});
         TForm1 form;
         attach(form);
         form.show();
-        setFormatSettings(russianFormatSettings());
+        comma.reset();
         QCOMPARE(form.DateTimePicker1->DateTime(),
                  QDateTime(QDate(1999, 6, 29), QTime(12, 0), Qt::UTC));
     }

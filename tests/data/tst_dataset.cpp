@@ -6,6 +6,7 @@
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/StaffTables.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,12 +113,12 @@ private:
         return out;
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        setFormatSettings(russianFormatSettings());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void closedDatasetRefusesOperations()
     {

@@ -7,6 +7,7 @@
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "support/CodePage.h"
+#include "support/TestEnvironment.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -109,6 +110,7 @@ private slots:
     void bulkAppend();
     void refusedAppendWritesNothing();
 
+    void createdTableIsDatedByTheClock();
     void inPlaceWriteChangesOnlyFieldBytes_data();
     void inPlaceWriteChangesOnlyFieldBytes();
     void refusedWriteChangesNothing_data();
@@ -373,8 +375,22 @@ void TestDbfFile::inPlaceWriteChangesOnlyFieldBytes_data()
     QTest::newRow("number null") << 0 << QVariant() << QByteArray(10, ' ');
 }
 
+// A new table's last-update date is the clock's today, not the system's.
+void TestDbfFile::createdTableIsDatedByTheClock()
+{
+    TestEnvironment env;
+    env.setNow(QDateTime(QDate(2031, 3, 9), QTime(23, 59, 59)));
+    const QString file = path(QStringLiteral("dated.dbf"));
+    DbfFile::create(file, historySpecs());
+    QCOMPARE(DbfFile::open(file, true)->lastUpdate(), QDate(2031, 3, 9));
+}
+
 void TestDbfFile::inPlaceWriteChangesOnlyFieldBytes()
 {
+    // Today is the clock's (a fixed day, so a run across midnight agrees).
+    TestEnvironment env;
+    env.setNow(QDateTime(QDate(2031, 3, 9), QTime(23, 59, 59)));
+
     QFETCH(int, field);
     QFETCH(QVariant, value);
     QFETCH(QByteArray, stored);
@@ -401,11 +417,11 @@ void TestDbfFile::inPlaceWriteChangesOnlyFieldBytes()
     {
         auto t = DbfFile::open(file, false);
         t->writeRecord(2, {{field, value}});
-        QCOMPARE(t->lastUpdate(), QDate::currentDate());
+        QCOMPARE(t->lastUpdate(), QDate(2031, 3, 9));
     }
     const QByteArray after = readAll(file);
     QCOMPARE(after.size(), before.size());
-    const QDate today = QDate::currentDate();
+    const QDate today(2031, 3, 9);
     QCOMPARE(int(uchar(after[1])), today.year() - 1900);
     QCOMPARE(int(uchar(after[2])), today.month());
     QCOMPARE(int(uchar(after[3])), today.day());

@@ -1,10 +1,11 @@
 #include "data/DatabaseError.h"
 #include "data/FilterExpression.h"
-#include "support/Clock.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QtTest>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -138,17 +139,12 @@ private:
         return QString();
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase()
-    {
-        setFormatSettings(russianFormatSettings());
-        Clock::setSource([] { return at(2024, 6, 15, 12); });
-    }
-    void cleanupTestCase()
-    {
-        Clock::setSource({});
-        setFormatSettings(russianFormatSettings());
-    }
+    void initTestCase() { m_env.setNow(at(2024, 6, 15, 12)); }
 
     void emptyTextMeansNoFilter_data()
     {
@@ -589,10 +585,11 @@ private slots:
         FormatSettings iso = russianFormatSettings();
         iso.shortDateFormat = QStringLiteral("yyyy-MM-dd");
         iso.dateSeparator = QLatin1Char('-');
-        setFormatSettings(iso);
+        std::optional<TestEnvironment> isoEnv(std::in_place);
+        isoEnv->setFormatSettings(iso);
         const auto filter = FilterExpression::parse("Date = '2003-02-01'", m_source);
         const QString refused = parseError("Date = '01.02.2003'");
-        setFormatSettings(russianFormatSettings());
+        isoEnv.reset();
         QVERIFY(filter);
         QCOMPARE(matching(*filter), QStringLiteral("0,6"));
         QVERIFY2(refused.contains(QStringLiteral("'01.02.2003'")), qPrintable(refused));

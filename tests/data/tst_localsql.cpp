@@ -3,6 +3,7 @@
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -228,10 +229,13 @@ private:
         return out;
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
-        setFormatSettings(russianFormatSettings());
         QVERIFY(m_dir.isValid());
         m_workDir = m_dir.filePath("work");
         m_logDir = m_dir.filePath("Log") + '/';
@@ -473,8 +477,8 @@ private slots:
         FormatSettings us = russianFormatSettings();
         us.shortDateFormat = "MM/dd/yyyy";
         us.dateSeparator = '/';
-        setFormatSettings(us);
-        const auto restore = qScopeGuard([] { setFormatSettings(russianFormatSettings()); });
+        TestEnvironment env;
+        env.setFormatSettings(us);
         const LocalSqlResult a =
             run(m_logDir, "select count(*) from history.dbf where Date = '06/29/1999'");
         int expected = 0;

@@ -2,6 +2,7 @@
 #include "data/MemoryTable.h"
 #include "data/sql/LocalSql.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,10 +117,13 @@ private:
                            });
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
-        setFormatSettings(russianFormatSettings());
         QVERIFY(m_dir.isValid());
         for (const char* name : {"m.db", "k.db"}) {
             QFile placeholder(m_dir.filePath(name));

@@ -6,6 +6,7 @@
 #include "data/sql/SqlTokenizer.h"
 #include "data/sql/TableSource.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QtTest>
 
@@ -46,10 +47,13 @@ private:
         return QString::number(QDate(y, m, d).toJulianDay());
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
-        setFormatSettings(russianFormatSettings());
         m_sources.push_back(source({{"IP_NUMBER", ftString, 15},
                                     {"TYPE", ftSmallint, 0},
                                     {"BYTESIN", ftFloat, 0},

@@ -1,13 +1,15 @@
 #include "DialogDriver.h"
 #include "ReportTable.h"
-#include "controls/ErrorReport.h"
+#include "controls/MessageReceivers.h"
 #include "controls/Panel.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "filterdialog/FilterDlg.h"
+#include "grid/GridCommandReceivers.h"
 #include "grid/_Grid.h"
 #include "support/FormAutoSize.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,12 +61,12 @@ class TestFilterDialog : public QObject
         m_table->SetFilter(filter);
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        setFormatSettings(russianFormatSettings());
-    }
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
 
     void init()
     {
@@ -915,11 +917,10 @@ private slots:
         grid.resize(400, 200);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
-        const auto previousHook = TAdDBGrid::FilterDialogHook();
         installFilterDialog();
         QAction* filterItem = grid.Menu()->actions().last();
         QCOMPARE(filterItem->text(), QStringLiteral("Фильтр"));
-        TAdDBGrid::MenuPopupHook() = [&](QMenu*, const QPoint&) { return filterItem; };
+        ScopedMenuPopup popup([&](QMenu*, const QPoint&) { return filterItem; });
         QStringList errors;
         ScopedErrorReporter reporter([&](QWidget*, const QString& m) { errors << m; });
         const QPoint corner = grid.CellRect(0, 0).center();
@@ -949,9 +950,6 @@ private slots:
         QVERIFY(!dialogShown);
         QCOMPARE(errors, QStringList{"Report: Поле 'ROLL' не найдено"});
         QVERIFY(FormFltr.isNull());
-
-        TAdDBGrid::MenuPopupHook() = nullptr;
-        TAdDBGrid::FilterDialogHook() = previousHook;
     }
 };
 

@@ -1,12 +1,14 @@
-#include "controls/ShowMessage.h"
+#include "controls/MessageReceivers.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/ParadoxFile.h"
+#include "grid/GridCommandReceivers.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -160,10 +162,13 @@ private:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, r.center());
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
-        setFormatSettings(russianFormatSettings());
         auto t = DbfFile::create(m_dir.filePath("history.dbf"), {{"ID", 'B', 8, 0},
                                                                  {"IP_NUMBER", 'C', 15, 0},
                                                                  {"TYPE", 'N', 4, 0},
@@ -240,10 +245,13 @@ private slots:
         for (int i = 0; i < lines; ++i)
             g.Footers()->Add();
         QStringList messages;
-        const MessageReceiver previous =
-            setMessageReceiver([&](const QString& text) { messages << text; });
-        g.SetFooterOrderNum(value);
-        setMessageReceiver(previous);
+        {
+            MessageReceivers receivers;
+            receivers.onMessage = [&](const QString& text) { messages << text; };
+            TestEnvironment env;
+            env.setPart<UserMessages>(&receivers);
+            g.SetFooterOrderNum(value);
+        }
         QCOMPARE(g.FooterOrderNum(), accepted ? value : -1);
         QCOMPARE(messages.size(), accepted ? 0 : 1);
         if (!accepted)
@@ -375,10 +383,10 @@ private slots:
 
         int shown = 0, clicked = 0;
         QAction* choose = nullptr;
-        TAdDBGrid::MenuPopupHook() = [&](QMenu*, const QPoint&) {
+        ScopedMenuPopup popup([&](QMenu*, const QPoint&) {
             ++shown;
             return choose;
-        };
+        });
         g.OnCornerBtnClick = [&](QObject*) { ++clicked; };
         const QPoint corner = g.CellRect(0, 0).center();
 
@@ -401,7 +409,6 @@ private slots:
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, corner);
         QCOMPARE(g.Columns()->Items(1)->Title()->Caption(), QStringLiteral("TYPE"));
         QCOMPARE(g.Columns()->Items(0)->Title()->Caption(), QStringLiteral("ID"));
-        TAdDBGrid::MenuPopupHook() = nullptr;
 
         // Without an indicator column there is no corner button.
         g.SetOptions(g.Options() & ~dgIndicator);
@@ -794,7 +801,7 @@ private slots:
         TAdDBGrid& g = f->grid;
         g.show();
         QVERIFY(QTest::qWaitForWindowExposed(&g));
-        TAdDBGrid::MenuPopupHook() = [](QMenu*, const QPoint&) -> QAction* { return nullptr; };
+        ScopedMenuPopup popup([](QMenu*, const QPoint&) -> QAction* { return nullptr; });
         const QRect corner = g.CellRect(0, 0);
         // The outer edge lines: top-left and bottom-right.
         auto edges = [&] {
@@ -817,7 +824,6 @@ private slots:
         QTest::mousePress(g.viewport(), mouse, {}, corner.center());
         QTest::mouseRelease(g.viewport(), mouse, {}, corner.center());
         QVERIFY(edges() == raised);
-        TAdDBGrid::MenuPopupHook() = nullptr;
     }
 
     void lookupColumnSortsByItsKeyField()

@@ -1,8 +1,10 @@
 #include "LogGridFixture.h"
-#include "controls/ErrorReport.h"
 #include "controls/FormPlacement.h"
+#include "controls/MessageReceivers.h"
 #include "controls/SettingsFile.h"
+#include "grid/GridCommandReceivers.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,12 +73,15 @@ class TestGridLayout : public QObject
 
     static QString section(const TAdDBGrid& grid) { return grid.ColumnsLayoutSection(); }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid() && m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        setFormatSettings(russianFormatSettings());
         createLogTable(m_data.path());
     }
 
@@ -84,7 +89,6 @@ private slots:
     {
         QDir(m_config.path()).removeRecursively();
         QDir().mkpath(m_config.path());
-        TAdDBGrid::MenuPopupHook() = nullptr;
     }
 
     void sectionNames_data()
@@ -528,7 +532,7 @@ private slots:
         QStringList reported;
         ScopedErrorReporter reporter([&](QWidget*, const QString& text) { reported << text; });
         QAction* chosen = nullptr;
-        TAdDBGrid::MenuPopupHook() = [&](QMenu*, const QPoint&) { return chosen; };
+        ScopedMenuPopup popup([&](QMenu*, const QPoint&) { return chosen; });
         auto command = [&](const char* caption) {
             for (QAction* a : grid->Menu()->actions()) {
                 if (a->text() == QString::fromUtf8(caption))

@@ -4,6 +4,7 @@
 #include "grid/AdDBCtrl.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -83,10 +84,13 @@ private:
         return QPoint(g.CellRect(col, 0).center().x(), b.bottom() - 2);
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
-        setFormatSettings(russianFormatSettings());
         auto t = DbfFile::create(m_dir.filePath("people.dbf"),
                                  {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"DAY", 'D', 8, 0}});
         t->appendRecord({"Petrov", 5, QDate(2024, 1, 10)});

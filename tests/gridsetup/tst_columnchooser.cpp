@@ -4,6 +4,7 @@
 #include "controls/SpeedBar.h"
 #include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -114,11 +115,14 @@ class TestColumnChooser : public QObject
         g->Columns()->Add()->SetFieldName(QStringLiteral("NOPE"));
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
-        setFormatSettings(russianFormatSettings());
         createLogTable(m_data.path());
     }
 

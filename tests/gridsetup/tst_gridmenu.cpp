@@ -5,8 +5,10 @@
 #include "controls/FormPlacement.h"
 #include "controls/SpeedBar.h"
 #include "filterdialog/FilterDlg.h"
+#include "grid/GridCommandReceivers.h"
 #include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -29,6 +31,7 @@ class TestGridMenu : public QObject
         TAdDBGrid* grid = nullptr;
         QAction* chosen = nullptr;
         int shown = 0;
+        std::unique_ptr<ScopedMenuPopup> popup; // the menu answers with `chosen`
     };
 
     std::unique_ptr<Fixture> shownGrid()
@@ -40,10 +43,10 @@ class TestGridMenu : public QObject
         if (!QTest::qWaitForWindowExposed(f->form.get()))
             return nullptr;
         Fixture* raw = f.get();
-        TAdDBGrid::MenuPopupHook() = [raw](QMenu*, const QPoint&) {
+        f->popup = std::make_unique<ScopedMenuPopup>([raw](QMenu*, const QPoint&) {
             ++raw->shown;
             return raw->chosen;
-        };
+        });
         return f;
     }
 
@@ -60,18 +63,19 @@ class TestGridMenu : public QObject
         QTest::mouseRelease(f.grid->viewport(), button, {}, corner);
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid() && m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        setFormatSettings(russianFormatSettings());
         createLogTable(m_data.path());
         installGridSetup();
         installFilterDialog();
     }
-
-    void cleanup() { TAdDBGrid::MenuPopupHook() = nullptr; }
 
     // Every mouse button opens the menu over the corner; a veto stops both
     // the menu and the click event, which comes after the menu, before the

@@ -5,6 +5,7 @@
 #include "controls/SpeedBar.h"
 #include "gridsetup/SetupGrd.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -92,11 +93,14 @@ class TestGridSetupForm : public QObject
         });
     }
 
+private:
+    // Russian format settings and a fixed clock while the test object lives.
+    TestEnvironment m_env;
+
 private slots:
     void initTestCase()
     {
         QVERIFY(m_data.isValid());
-        setFormatSettings(russianFormatSettings());
         createLogTable(m_data.path());
     }
 
@@ -809,12 +813,7 @@ private slots:
     {
         QFETCH(QString, order);
         // "Настройка" attaches a new toolbar once the first has gone.
-        struct HookInstalled
-        {
-            std::function<void(TAdDBGrid*)> previous = TAdDBGrid::SetupHook();
-            HookInstalled() { installGridSetup(); }
-            ~HookInstalled() { TAdDBGrid::SetupHook() = previous; }
-        } hook;
+        installGridSetup();
         Fixture f = attached();
         QVERIFY(f.setup);
         QPointer<TForm1> container = f.form.get();

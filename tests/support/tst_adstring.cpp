@@ -1,6 +1,6 @@
 #include "support/AdString.h"
-#include "support/Clock.h"
 #include "support/FormatSettings.h"
+#include "support/TestEnvironment.h"
 
 #include <QtTest>
 
@@ -11,15 +11,13 @@ class TestAdString : public QObject
     Q_OBJECT
 
 private:
-    static void setYear(int year)
-    {
-        Clock::setSource([year] { return QDateTime(QDate(year, 6, 15), QTime(12, 0)); });
-    }
+    // Russian format settings; the clock is set per test.
+    TestEnvironment m_env;
+
+    void setYear(int year) { m_env.setNow(QDateTime(QDate(year, 6, 15), QTime(12, 0))); }
 
 private slots:
-    void initTestCase() { setFormatSettings(russianFormatSettings()); }
     void init() { setYear(2024); }
-    void cleanupTestCase() { Clock::setSource({}); }
 
     void strPart_data()
     {

@@ -1,4 +1,4 @@
-#include "controls/ErrorReport.h"
+#include "controls/MessageReceivers.h"
 #include "support/FormAutoSize.h"
 
 #include <QtTest>

@@ -4,6 +4,7 @@
 #include "data/dbase/DbfFile.h"
 #include "data/dbase/DbfHeader.h"
 #include "data/dbase/DbfText.h"
+#include "support/Clock.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -104,9 +105,10 @@ char* DbfFile::writableRecord(int recNo)
 
 void DbfFile::touchHeaderDate(bool force)
 {
-    const std::time_t now = std::time(nullptr);
-    if (now < m_todayFrom || now >= m_todayUntil) {
-        const QDate today = QDate::currentDate();
+    // Asked on every write: the day is looked up only when it may have changed.
+    const std::time_t seconds = std::time_t(Clock::secondsSinceEpoch());
+    if (seconds < m_todayFrom || seconds >= m_todayUntil) {
+        const QDate today = Clock::today();
         m_todayFrom = std::time_t(today.startOfDay().toSecsSinceEpoch());
         m_todayUntil = std::time_t(today.addDays(1).startOfDay().toSecsSinceEpoch());
         uchar header[4] = {};

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfText.h"
+#include "support/Clock.h"
 
 #include <QDate>
 #include <QSet>
@@ -415,7 +416,7 @@ QByteArray buildHeader(const std::vector<TableFieldSpec>& specs, int codePage,
     QByteArray header(int(headerLength) + 1, '\0');
     uchar* h = reinterpret_cast<uchar*>(header.data());
     h[0] = family == Family::DBase7 ? 0x04 : family == Family::VisualFoxPro ? 0x30 : 0x03;
-    const QDate today = QDate::currentDate();
+    const QDate today = Clock::today();
     putUpdateDate(h, today.year(), today.month(), today.day());
     putLe32(h + 4, 0);
     putLe16(h + 8, int(headerLength));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The environment's part that shows the user the program's messages
+// (support/Environment.h): the error report's box and ShowMessage's box.
+// The standard part shows the message boxes; tests give a part of their own
+// (MessageReceivers) and look at the texts.
+class UserMessages
+{
+public:
+    virtual ~UserMessages();
+
+    // The error report: a critical box with the text and one OK button,
+    // titled with the application name, over parent's window. Nothing
+    // without a widget application.
+    virtual void reportError(QWidget* parent, const QString& message);
+    // The plain message box: the text and one OK button.
+    virtual void showMessage(const QString& text, QWidget* parent);
+
+    static UserMessages& standard();
+};
