@@ -2,7 +2,6 @@
 // left column, cell rectangles and the cell under a point.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
 #include <algorithm>

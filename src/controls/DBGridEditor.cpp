@@ -1,7 +1,6 @@
 // TDBGrid: the in-place editor.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
 #include <QLineEdit>

@@ -1,7 +1,6 @@
 // TDBGrid: key handling.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
 #include <QApplication>

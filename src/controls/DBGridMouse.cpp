@@ -2,11 +2,10 @@
 // title clicks.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
-#include <QLineEdit>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <algorithm>
 
 namespace {

@@ -1,12 +1,11 @@
 // TDBGrid: painting the titles, the indicator and the data cells.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
-#include <QLineEdit>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 // TDBGrid: scroll bars and keeping the grid in step with the dataset.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
-
 #include "data/DataSet.h"
 
 #include <QKeyEvent>

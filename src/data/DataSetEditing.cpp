@@ -1,6 +1,5 @@
 // TDataSet: editing, inserting, posting, cancelling and deleting records.
 #include "data/DataSet.h"
-
 #include "data/DatabaseError.h"
 
 #include <algorithm>

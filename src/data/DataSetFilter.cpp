@@ -1,6 +1,5 @@
 // TDataSet: the filter, and the sweep of written records that left it.
 #include "data/DataSet.h"
-
 #include "data/FilterExpression.h"
 
 #include <algorithm>

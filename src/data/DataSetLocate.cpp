@@ -1,6 +1,5 @@
 // TDataSet: Locate and Lookup by key field values.
 #include "data/DataSet.h"
-
 #include "data/DataSetRows.h"
 #include "data/DatabaseError.h"
 

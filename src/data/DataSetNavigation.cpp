@@ -1,6 +1,5 @@
 // TDataSet: moving the cursor over the view, and bookmarks.
 #include "data/DataSet.h"
-
 #include "data/DataSetRows.h"
 #include "data/DatabaseError.h"
 

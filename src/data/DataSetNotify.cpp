@@ -1,6 +1,5 @@
 // TDataSet: notifications to the data sources and their data links.
 #include "data/DataSet.h"
-
 #include "data/DataSource.h"
 
 void TDataSet::DisableControls()

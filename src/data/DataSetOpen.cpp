@@ -1,13 +1,12 @@
 // TDataSet: opening and closing, and the view: the source's records that
 // pass the filter, in order, kept in step with the table.
 #include "data/DataSet.h"
-
 #include "data/DataSetRows.h"
 #include "data/DatabaseError.h"
 #include "data/FilterExpression.h"
 
-#include <algorithm>
 #include <QMetaObject>
+#include <algorithm>
 
 using namespace DataSetRows;
 

@@ -1,7 +1,6 @@
 // TDataSet: field values of the current, buffered or painted record, with
 // calculated and lookup fields.
 #include "data/DataSet.h"
-
 #include "data/DataSetRows.h"
 #include "data/DatabaseError.h"
 
