@@ -2,9 +2,9 @@
 
 #include "controls/ColorComboBox.h"
 #include "controls/FontComboBox.h"
+#include "controls/FormAutoSize.h"
 #include "controls/SpeedBar.h"
 #include "grid/_Grid.h"
-#include "support/FormAutoSize.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "DialogDriver.h"
 #include "ReportTable.h"
 #include "controls/ErrorReport.h"
+#include "controls/FormAutoSize.h"
 #include "controls/Panel.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
-#include "support/FormAutoSize.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "controls/ErrorReport.h"
-#include "support/FormAutoSize.h"
+#include "controls/FormAutoSize.h"
 
 #include <QtTest>
 #include <stdexcept>
