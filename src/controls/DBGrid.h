@@ -51,7 +51,7 @@ using TGridDrawState = int;
 // DrawCell, DrawColumnCell, ColEnter, MouseDown/MouseUp, KeyDown/KeyPress,
 // Repaint, TitleClick. Errors from the dataset in the grid's own handlers
 // go to the application's error report.
-class TDBGrid : public QAbstractScrollArea
+class TDBGrid : public QAbstractScrollArea, private TColumnsGrid
 {
     Q_OBJECT
 
@@ -186,6 +186,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The columns' view of the grid.
+    TDataSet* ColumnsDataSet() const override { return DataSet(); }
+    const TFont& ColumnsFont() const override { return Font(); }
+    const TFont& ColumnsTitleFont() const override { return TitleFont(); }
+    TColor ColumnsColor() const override { return Color(); }
+    bool ColumnsShowTitles() const override { return (Options() & dgTitles) != 0; }
+    void ColumnsChanged() override { LayoutChanged(); }
+
     class Link;
     friend class Link;
 

@@ -1,6 +1,5 @@
 #include "controls/DBGridColumns.h"
 
-#include "controls/DBGrid.h"
 #include "data/DataSet.h"
 
 #include <QFontMetrics>
@@ -34,8 +33,8 @@ const TFont& TColumnTitle::Font() const
 {
     if (m_fontAssigned)
         return m_font;
-    const TDBGrid* grid = m_column->Grid();
-    return grid ? grid->TitleFont() : m_font;
+    const TColumnsGrid* grid = m_column->Grid();
+    return grid ? grid->ColumnsTitleFont() : m_font;
 }
 
 void TColumnTitle::SetFont(const TFont& font)
@@ -64,7 +63,7 @@ void TColumnTitle::RestoreDefaults()
 
 TColumn::TColumn(TDBGridColumns* owner) : m_owner(owner), m_title(this) {}
 
-TDBGrid* TColumn::Grid() const
+TColumnsGrid* TColumn::Grid() const
 {
     return m_owner ? m_owner->Grid() : nullptr;
 }
@@ -82,8 +81,8 @@ void TColumn::SetFieldName(const QString& name)
 
 TField* TColumn::Field() const
 {
-    const TDBGrid* grid = Grid();
-    TDataSet* ds = grid ? grid->DataSet() : nullptr;
+    const TColumnsGrid* grid = Grid();
+    TDataSet* ds = grid ? grid->ColumnsDataSet() : nullptr;
     if (!ds || m_fieldName.isEmpty())
         return nullptr;
     // A closed dataset still has its declared fields (their labels show).
@@ -93,12 +92,12 @@ TField* TColumn::Field() const
 int TColumn::DefaultWidth() const
 {
     const TField* f = Field();
-    const TDBGrid* grid = Grid();
+    const TColumnsGrid* grid = Grid();
     if (!f || !grid)
         return 64;
     const QFontMetrics fm(Font().font());
     int w = f->DisplayWidth() * fm.horizontalAdvance(QLatin1Char('0')) + 4;
-    if (grid->Options() & dgTitles) {
+    if (grid->ColumnsShowTitles()) {
         const QFontMetrics tm(m_title.Font().font());
         w = std::max(w, tm.horizontalAdvance(m_title.Caption()) + 4);
     }
@@ -121,8 +120,8 @@ const TFont& TColumn::Font() const
 {
     if (m_fontAssigned)
         return m_font;
-    const TDBGrid* grid = Grid();
-    return grid ? grid->Font() : m_font;
+    const TColumnsGrid* grid = Grid();
+    return grid ? grid->ColumnsFont() : m_font;
 }
 
 void TColumn::SetFont(const TFont& font)
@@ -151,8 +150,8 @@ TColor TColumn::Color() const
 {
     if (m_colorAssigned)
         return m_color;
-    const TDBGrid* grid = Grid();
-    return grid ? grid->Color() : m_color;
+    const TColumnsGrid* grid = Grid();
+    return grid ? grid->ColumnsColor() : m_color;
 }
 
 void TColumn::SetColor(TColor color)
@@ -247,7 +246,7 @@ void TDBGridColumns::RebuildColumns()
         return;
     m_updating = true;
     m_items.clear();
-    TDataSet* ds = m_grid ? m_grid->DataSet() : nullptr;
+    TDataSet* ds = m_grid ? m_grid->ColumnsDataSet() : nullptr;
     if (ds && ds->Active()) {
         for (int i = 0; i < ds->FieldCount(); ++i) {
             TField* f = ds->Field(i);
@@ -273,5 +272,5 @@ void TDBGridColumns::RestoreDefaults()
 void TDBGridColumns::changed()
 {
     if (!m_updating && m_grid)
-        m_grid->LayoutChanged();
+        m_grid->ColumnsChanged();
 }

@@ -7,8 +7,24 @@
 #include <memory>
 #include <vector>
 
-class TDBGrid;
+class TDataSet;
 class TDBGridColumns;
+
+// What a grid's columns need of the grid that shows them: its dataset, its
+// fonts and colour, whether it shows titles; and a call when they change.
+class TColumnsGrid
+{
+public:
+    virtual TDataSet* ColumnsDataSet() const = 0;
+    virtual const TFont& ColumnsFont() const = 0;
+    virtual const TFont& ColumnsTitleFont() const = 0;
+    virtual TColor ColumnsColor() const = 0;
+    virtual bool ColumnsShowTitles() const = 0;
+    virtual void ColumnsChanged() = 0;
+
+protected:
+    ~TColumnsGrid() = default;
+};
 
 // The title of a grid column: caption, alignment, font and colour. Values
 // not assigned follow their defaults (the field's display label, the grid's
@@ -49,7 +65,7 @@ public:
     explicit TColumn(TDBGridColumns* owner);
 
     TDBGridColumns* Collection() const { return m_owner; }
-    TDBGrid* Grid() const;
+    TColumnsGrid* Grid() const;
     int Index() const;
 
     QString FieldName() const { return m_fieldName; }
@@ -110,9 +126,9 @@ enum TDBGridColumnsState { csDefault, csCustomized };
 class TDBGridColumns
 {
 public:
-    explicit TDBGridColumns(TDBGrid* grid) : m_grid(grid) {}
+    explicit TDBGridColumns(TColumnsGrid* grid) : m_grid(grid) {}
 
-    TDBGrid* Grid() const { return m_grid; }
+    TColumnsGrid* Grid() const { return m_grid; }
     int Count() const { return int(m_items.size()); }
     TColumn* Items(int index) const { return m_items.at(size_t(index)).get(); }
     TColumn* operator[](int index) const { return Items(index); }
@@ -134,7 +150,7 @@ public:
     void changed();
 
 private:
-    TDBGrid* m_grid;
+    TColumnsGrid* m_grid;
     std::vector<std::unique_ptr<TColumn>> m_items;
     TDBGridColumnsState m_state = csDefault;
     bool m_updating = false;

@@ -87,12 +87,6 @@ void TField::SetValue(const QVariant& value)
     m_dataSet->setFieldValue(this, convert(value));
 }
 
-[[noreturn]] void TField::invalidValue(const QString& text) const
-{
-    throw EDatabaseError(
-        formatMessage("'%s' не является допустимым значением для поля '%s'", text, m_fieldName));
-}
-
 namespace {
 
 // Reads a number written with the regional decimal separator (or '.').
@@ -142,6 +136,222 @@ QString numberText(double v)
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void throwInvalidValue(const QString& text, const QString& fieldName)
+{
+    throw EDatabaseError(
+        formatMessage("'%s' не является допустимым значением для поля '%s'", text, fieldName));
+}
+
+// A value on its way to a field's form: the value, its text when it is
+// text, and the field's type, size and name.
+struct Conversion
+{
+    const QVariant& value;
+    int typeId;
+    bool isText;
+    QString text;
+    TFieldType type;
+    int size;
+    const QString& fieldName;
+
+    [[noreturn]] void invalid(const QString& shown) const { throwInvalidValue(shown, fieldName); }
+};
+
+QVariant toTextForm(const Conversion& c)
+{
+    QString s = c.isText ? c.text : QVariant(c.value).toString();
+    if (c.typeId == QMetaType::Double)
+        s = numberText(c.value.toDouble());
+    else if (c.typeId == QMetaType::QDate)
+        s = formatSettings().formatDate(c.value.toDate());
+    if (c.size > 0 && (c.type == ftString || c.type == ftFixedChar) && s.size() > c.size)
+        s.truncate(c.size);
+    return s;
+}
+
+QVariant toIntegerForm(const Conversion& c)
+{
+    double v = 0;
+    if (c.isText) {
+        if (c.text.trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong n = c.text.trimmed().toLongLong(&ok);
+        if (!ok)
+            c.invalid(c.text);
+        v = double(n);
+    } else if (c.typeId == QMetaType::Bool) {
+        v = c.value.toBool() ? 1 : 0;
+    } else {
+        bool ok = false;
+        v = c.value.toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            c.invalid(c.value.toString());
+        v = std::nearbyint(v);
+    }
+    double lo = -2147483648.0, hi = 2147483647.0;
+    if (c.type == ftSmallint)
+        lo = -32768, hi = 32767;
+    else if (c.type == ftWord)
+        lo = 0, hi = 65535;
+    else if (c.type == ftLargeint)
+        lo = -9.2e18, hi = 9.2e18;
+    if (v < lo || v > hi)
+        c.invalid(c.isText ? c.text : c.value.toString());
+    if (c.type == ftLargeint)
+        return QVariant(qint64(v));
+    return QVariant(int(v));
+}
+
+QVariant toFloatForm(const Conversion& c)
+{
+    double v = 0;
+    if (c.isText) {
+        if (c.text.trimmed().isEmpty())
+            return QVariant();
+        if (!readNumber(c.text, v))
+            c.invalid(c.text);
+    } else {
+        bool ok = false;
+        v = c.value.toDouble(&ok);
+        if (!ok)
+            c.invalid(c.value.toString());
+    }
+    return QVariant(v);
+}
+
+QVariant toBooleanForm(const Conversion& c)
+{
+    if (c.isText) {
+        const QString t = c.text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
+            t.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
+            return false;
+        c.invalid(c.text);
+    }
+    return QVariant(c.value.toBool());
+}
+
+QVariant toDateForm(const Conversion& c)
+{
+    if (c.typeId == QMetaType::QDate)
+        return c.value;
+    if (c.typeId == QMetaType::QDateTime)
+        return c.value.toDateTime().date();
+    if (c.isText) {
+        if (c.text.trimmed().isEmpty())
+            return QVariant();
+        QDate d;
+        if (!readDate(c.text, d))
+            c.invalid(c.text);
+        return d;
+    }
+    bool ok = false;
+    const double v = c.value.toDouble(&ok);
+    if (!ok || !DateTimeValue::toDate(v).isValid())
+        c.invalid(c.value.toString());
+    return DateTimeValue::toDate(v);
+}
+
+QVariant toTimeForm(const Conversion& c)
+{
+    if (c.typeId == QMetaType::QTime)
+        return c.value;
+    if (c.typeId == QMetaType::QDateTime)
+        return c.value.toDateTime().time();
+    if (c.isText) {
+        if (c.text.trimmed().isEmpty())
+            return QVariant();
+        QTime t;
+        if (!readTime(c.text, t))
+            c.invalid(c.text);
+        return t;
+    }
+    bool ok = false;
+    const double v = c.value.toDouble(&ok);
+    if (!ok)
+        c.invalid(c.value.toString());
+    return DateTimeValue::toTime(v);
+}
+
+QVariant toDateTimeForm(const Conversion& c)
+{
+    if (c.typeId == QMetaType::QDateTime)
+        return c.value;
+    if (c.typeId == QMetaType::QDate)
+        return QDateTime(c.value.toDate(), QTime(0, 0));
+    if (c.isText) {
+        const QString t = c.text.trimmed();
+        if (t.isEmpty())
+            return QVariant();
+        const int blank = int(t.indexOf(QLatin1Char(' ')));
+        QDate d;
+        QTime tm(0, 0);
+        if (!readDate(blank < 0 ? t : t.left(blank), d) ||
+            (blank >= 0 && !readTime(t.mid(blank + 1), tm)))
+            c.invalid(c.text);
+        return QDateTime(d, tm);
+    }
+    bool ok = false;
+    const double v = c.value.toDouble(&ok);
+    if (!ok || !DateTimeValue::toDateTime(v).isValid())
+        c.invalid(c.value.toString());
+    return DateTimeValue::toDateTime(v);
+}
+
+// Binary and other fields: bytes as they are, text as UTF-8.
+QVariant toBytesForm(const Conversion& c)
+{
+    if (c.typeId == QMetaType::QByteArray)
+        return c.value;
+    return c.isText ? QVariant(c.text.toUtf8()) : c.value;
+}
+
+using Converter = QVariant (*)(const Conversion&);
+
+Converter converterFor(TFieldType type)
+{
+    switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftMemo:
+    case ftFmtMemo:
+        return toTextForm;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return toIntegerForm;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+        return toFloatForm;
+    case ftBoolean:
+        return toBooleanForm;
+    case ftDate:
+        return toDateForm;
+    case ftTime:
+        return toTimeForm;
+    case ftDateTime:
+    case ftTimeStamp:
+        return toDateTimeForm;
+    default:
+        return toBytesForm;
+    }
+}
+
+} // namespace
+
 QVariant TField::convertFromNumber(double value) const
 {
     return convert(QVariant(value));
@@ -153,159 +363,14 @@ QVariant TField::convert(const QVariant& value) const
         return QVariant();
     const int typeId = value.metaType().id();
     const bool isText = typeId == QMetaType::QString;
-    const QString text = isText ? value.toString() : QString();
+    const Conversion c{value,      typeId, isText,     isText ? value.toString() : QString(),
+                       m_dataType, m_size, m_fieldName};
+    return converterFor(m_dataType)(c);
+}
 
-    switch (m_dataType) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo: {
-        QString s = isText ? text : QVariant(value).toString();
-        if (typeId == QMetaType::Double)
-            s = numberText(value.toDouble());
-        else if (typeId == QMetaType::QDate)
-            s = formatSettings().formatDate(value.toDate());
-        if (m_size > 0 && (m_dataType == ftString || m_dataType == ftFixedChar) &&
-            s.size() > m_size)
-            s.truncate(m_size);
-        return s;
-    }
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: {
-        double v = 0;
-        if (isText) {
-            if (text.trimmed().isEmpty())
-                return QVariant();
-            bool ok = false;
-            const qlonglong n = text.trimmed().toLongLong(&ok);
-            if (!ok)
-                invalidValue(text);
-            v = double(n);
-        } else if (typeId == QMetaType::Bool) {
-            v = value.toBool() ? 1 : 0;
-        } else {
-            bool ok = false;
-            v = value.toDouble(&ok);
-            if (!ok || !std::isfinite(v))
-                invalidValue(value.toString());
-            v = std::nearbyint(v);
-        }
-        double lo = -2147483648.0, hi = 2147483647.0;
-        if (m_dataType == ftSmallint)
-            lo = -32768, hi = 32767;
-        else if (m_dataType == ftWord)
-            lo = 0, hi = 65535;
-        else if (m_dataType == ftLargeint)
-            lo = -9.2e18, hi = 9.2e18;
-        if (v < lo || v > hi)
-            invalidValue(isText ? text : value.toString());
-        if (m_dataType == ftLargeint)
-            return QVariant(qint64(v));
-        return QVariant(int(v));
-    }
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd: {
-        double v = 0;
-        if (isText) {
-            if (text.trimmed().isEmpty())
-                return QVariant();
-            if (!readNumber(text, v))
-                invalidValue(text);
-        } else {
-            bool ok = false;
-            v = value.toDouble(&ok);
-            if (!ok)
-                invalidValue(value.toString());
-        }
-        return QVariant(v);
-    }
-    case ftBoolean:
-        if (isText) {
-            const QString t = text.trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
-                t.compare(QLatin1String("t"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1"))
-                return true;
-            if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 ||
-                t.compare(QLatin1String("f"), Qt::CaseInsensitive) == 0 || t == QLatin1String("0"))
-                return false;
-            invalidValue(text);
-        }
-        return QVariant(value.toBool());
-    case ftDate: {
-        if (typeId == QMetaType::QDate)
-            return value;
-        if (typeId == QMetaType::QDateTime)
-            return value.toDateTime().date();
-        if (isText) {
-            if (text.trimmed().isEmpty())
-                return QVariant();
-            QDate d;
-            if (!readDate(text, d))
-                invalidValue(text);
-            return d;
-        }
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok || !DateTimeValue::toDate(v).isValid())
-            invalidValue(value.toString());
-        return DateTimeValue::toDate(v);
-    }
-    case ftTime: {
-        if (typeId == QMetaType::QTime)
-            return value;
-        if (typeId == QMetaType::QDateTime)
-            return value.toDateTime().time();
-        if (isText) {
-            if (text.trimmed().isEmpty())
-                return QVariant();
-            QTime t;
-            if (!readTime(text, t))
-                invalidValue(text);
-            return t;
-        }
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok)
-            invalidValue(value.toString());
-        return DateTimeValue::toTime(v);
-    }
-    case ftDateTime:
-    case ftTimeStamp: {
-        if (typeId == QMetaType::QDateTime)
-            return value;
-        if (typeId == QMetaType::QDate)
-            return QDateTime(value.toDate(), QTime(0, 0));
-        if (isText) {
-            const QString t = text.trimmed();
-            if (t.isEmpty())
-                return QVariant();
-            const int blank = int(t.indexOf(QLatin1Char(' ')));
-            QDate d;
-            QTime tm(0, 0);
-            if (!readDate(blank < 0 ? t : t.left(blank), d) ||
-                (blank >= 0 && !readTime(t.mid(blank + 1), tm)))
-                invalidValue(text);
-            return QDateTime(d, tm);
-        }
-        bool ok = false;
-        const double v = value.toDouble(&ok);
-        if (!ok || !DateTimeValue::toDateTime(v).isValid())
-            invalidValue(value.toString());
-        return DateTimeValue::toDateTime(v);
-    }
-    default:
-        if (typeId == QMetaType::QByteArray)
-            return value;
-        return isText ? QVariant(text.toUtf8()) : value;
-    }
+[[noreturn]] void TField::invalidValue(const QString& text) const
+{
+    throwInvalidValue(text, m_fieldName);
 }
 
 QString TField::textOf(const QVariant& value) const

@@ -2,12 +2,12 @@
 
 #include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
+#include "controls/FormAutoSize.h"
 #include "controls/Graphics.h"
 #include "controls/Panel.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSet.h"
 #include "filterdialog/FilterText.h"
-#include "support/FormAutoSize.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,10 +2,10 @@
 
 #include "controls/ColorComboBox.h"
 #include "controls/FontComboBox.h"
+#include "controls/FormAutoSize.h"
 #include "controls/SpeedBar.h"
 #include "grid/GridCommands.h"
 #include "grid/_Grid.h"
-#include "support/FormAutoSize.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,11 +6,11 @@
 #include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/FontComboBox.h"
+#include "controls/FormAutoSize.h"
 #include "controls/SpeedBar.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
 #include "gridsetup/ToolbarPictures.h"
-#include "support/FormAutoSize.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "ReportTable.h"
+#include "controls/FormAutoSize.h"
 #include "controls/MessageReceivers.h"
 #include "controls/Panel.h"
 #include "data/DataSource.h"
@@ -7,7 +8,6 @@
 #include "filterdialog/FilterDlg.h"
 #include "grid/GridCommandReceivers.h"
 #include "grid/_Grid.h"
-#include "support/FormAutoSize.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -456,15 +456,212 @@ void blankField(const FieldLayout& f, char* record)
     std::memset(p, binary ? 0 : ' ', size_t(f.width));
 }
 
+namespace {
+
+// One field's bytes in the record being written, and what its encoder needs.
+struct FieldBytes
+{
+    const FieldLayout& f;
+    const DbfText& text;
+    bool dbase7;
+    char* p;
+    uchar* u;
+    int usedLength = -1; // V and Q: bytes used when shorter than the field
+};
+
+EncodeResult encodeText(const QVariant& value, FieldBytes& out)
+{
+    const FieldLayout& f = out.f;
+    // Text in place, without a copy: the post-processing pass writes
+    // three fields into every record of the log.
+    QString converted;
+    const QString* s = nullptr;
+    if (value.metaType().id() == QMetaType::QString) {
+        s = static_cast<const QString*>(value.constData());
+    } else {
+        if (!value.canConvert<QString>())
+            return EncodeResult::WrongType;
+        converted = value.toString();
+        s = &converted;
+    }
+    const int n = out.text.encode(*s, out.p, f.width);
+    std::memset(out.p + n, ' ', size_t(f.width - n));
+    if (f.type == 'V' && f.lengthBit >= 0 && n < f.width) {
+        std::memset(out.p + n, 0, size_t(f.width - n));
+        out.u[f.width - 1] = uchar(n);
+        out.usedLength = n;
+    }
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeVarBytes(const QVariant& value, FieldBytes& out)
+{
+    const FieldLayout& f = out.f;
+    if (value.metaType().id() != QMetaType::QByteArray)
+        return EncodeResult::WrongType;
+    const QByteArray bytes = value.toByteArray();
+    if (bytes.size() > f.width || (f.lengthBit < 0 && bytes.size() != f.width))
+        return EncodeResult::DoesNotFit;
+    std::memset(out.p, 0, size_t(f.width));
+    std::memcpy(out.p, bytes.constData(), size_t(bytes.size()));
+    if (bytes.size() < f.width) {
+        out.u[f.width - 1] = uchar(bytes.size());
+        out.usedLength = int(bytes.size());
+    }
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeNumber(const QVariant& value, FieldBytes& out)
+{
+    char buf[256];
+    double d = 0;
+    if (!toDouble(value, &d))
+        return EncodeResult::WrongType;
+    if (out.f.width > int(sizeof buf))
+        return EncodeResult::DoesNotFit;
+    const EncodeResult r = putNumber(out.f, d, buf);
+    if (r != EncodeResult::Ok)
+        return r;
+    std::memcpy(out.p, buf, size_t(out.f.width));
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeDate(const QVariant& value, FieldBytes& out)
+{
+    QDate d;
+    if (!toDate(value, &d))
+        return EncodeResult::WrongType;
+    int y = 0;
+    int m = 0;
+    int dd = 0;
+    d.getDate(&y, &m, &dd);
+    if (y < 1 || y > 9999)
+        return EncodeResult::OutOfRange;
+    const char digits[8] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10),
+                            char('0' + y % 10),   char('0' + m / 10),       char('0' + m % 10),
+                            char('0' + dd / 10),  char('0' + dd % 10)};
+    std::memcpy(out.p, digits, 8);
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeLogical(const QVariant& value, FieldBytes& out)
+{
+    const int id = value.metaType().id();
+    bool b = false;
+    if (id == QMetaType::Bool || isNumericType(id)) {
+        b = value.toBool();
+    } else if (id == QMetaType::QString) {
+        const QString s = value.toString().trimmed();
+        const QChar c = s.isEmpty() ? QChar() : s[0].toUpper();
+        if (c == QLatin1Char('T') || c == QLatin1Char('Y') || c == QLatin1Char('1'))
+            b = true;
+        else if (!(c == QLatin1Char('F') || c == QLatin1Char('N') || c == QLatin1Char('0')))
+            return EncodeResult::WrongType;
+    } else {
+        return EncodeResult::WrongType;
+    }
+    out.p[0] = b ? 'T' : 'F';
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeInteger(const QVariant& value, FieldBytes& out)
+{
+    qint32 v = 0;
+    if (!toInt32(value, &v))
+        return isNumericType(value.metaType().id()) ? EncodeResult::OutOfRange
+                                                    : EncodeResult::WrongType;
+    if (out.dbase7 || out.f.type == '+')
+        putBe32(out.u, quint32(v) ^ 0x80000000u);
+    else
+        putLe32(out.u, quint32(v));
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeDouble(const QVariant& value, FieldBytes& out)
+{
+    double d = 0;
+    if (!toDouble(value, &d))
+        return EncodeResult::WrongType;
+    if (out.f.type == 'O')
+        putBe64(out.u, toOrderedDouble(d));
+    else
+        putLe64(out.u, doubleToBits(d));
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeTimestamp(const QVariant& value, FieldBytes& out)
+{
+    QDateTime dt;
+    if (!toDateTime(value, &dt))
+        return EncodeResult::WrongType;
+    const qint64 jd = dt.date().toJulianDay();
+    const qint64 ms = dt.time().msecsSinceStartOfDay();
+    if (jd < 1721426 || jd > kMaxJulianDay)
+        return EncodeResult::OutOfRange;
+    if (out.f.type == 'T') {
+        putLe32(out.u, quint32(jd));
+        putLe32(out.u + 4, quint32(ms));
+    } else {
+        const double total = double((jd - kDBase7EpochJulianDay) * kMsPerDay + ms);
+        putBe64(out.u, doubleToBits(total));
+    }
+    return EncodeResult::Ok;
+}
+
+EncodeResult encodeCurrency(const QVariant& value, FieldBytes& out)
+{
+    double d = 0;
+    if (!toDouble(value, &d))
+        return EncodeResult::WrongType;
+    const double scaled = std::round(d * 10000.0);
+    if (!(std::fabs(scaled) < 9.2e18))
+        return EncodeResult::OutOfRange;
+    putLe64(out.u, quint64(qint64(scaled)));
+    return EncodeResult::Ok;
+}
+
+using Encoder = EncodeResult (*)(const QVariant&, FieldBytes&);
+
+// The encoder of a field type; null for the types that are not written.
+Encoder encoderFor(char type)
+{
+    switch (type) {
+    case 'C':
+    case 'V':
+        return encodeText;
+    case 'Q':
+        return encodeVarBytes;
+    case 'N':
+    case 'F':
+        return encodeNumber;
+    case 'D':
+        return encodeDate;
+    case 'L':
+        return encodeLogical;
+    case 'I':
+    case '+':
+        return encodeInteger;
+    case 'O':
+    case 'B':
+        return encodeDouble;
+    case '@':
+    case 'T':
+        return encodeTimestamp;
+    case 'Y':
+        return encodeCurrency;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 EncodeResult encodeField(const FieldLayout& f, const QVariant& value, const Layout& layout,
                          const DbfText& text, char* record)
 {
     if (f.memo)
         return value.isNull() ? (blankField(f, record), EncodeResult::Ok)
                               : EncodeResult::Unsupported;
-    char buf[256];
-    char* p = record + f.offset;
-    auto* u = reinterpret_cast<uchar*>(p);
     if (!value.isValid() || value.isNull()) {
         blankField(f, record);
         if (f.nullBit >= 0)
@@ -473,153 +670,18 @@ EncodeResult encodeField(const FieldLayout& f, const QVariant& value, const Layo
             setBit(record, layout, f.lengthBit, false);
         return EncodeResult::Ok;
     }
-
-    const bool dbase7 = layout.flavor == Flavor::DBase7;
-    int usedLength = -1; // V and Q: bytes used when shorter than the field
-    switch (f.type) {
-    case 'C':
-    case 'V': {
-        // Text in place, without a copy: the post-processing pass writes
-        // three fields into every record of the log.
-        QString converted;
-        const QString* s = nullptr;
-        if (value.metaType().id() == QMetaType::QString) {
-            s = static_cast<const QString*>(value.constData());
-        } else {
-            if (!value.canConvert<QString>())
-                return EncodeResult::WrongType;
-            converted = value.toString();
-            s = &converted;
-        }
-        const int n = text.encode(*s, p, f.width);
-        std::memset(p + n, ' ', size_t(f.width - n));
-        if (f.type == 'V' && f.lengthBit >= 0 && n < f.width) {
-            std::memset(p + n, 0, size_t(f.width - n));
-            u[f.width - 1] = uchar(n);
-            usedLength = n;
-        }
-        break;
-    }
-    case 'Q': {
-        if (value.metaType().id() != QMetaType::QByteArray)
-            return EncodeResult::WrongType;
-        const QByteArray bytes = value.toByteArray();
-        if (bytes.size() > f.width || (f.lengthBit < 0 && bytes.size() != f.width))
-            return EncodeResult::DoesNotFit;
-        std::memset(p, 0, size_t(f.width));
-        std::memcpy(p, bytes.constData(), size_t(bytes.size()));
-        if (bytes.size() < f.width) {
-            u[f.width - 1] = uchar(bytes.size());
-            usedLength = int(bytes.size());
-        }
-        break;
-    }
-    case 'N':
-    case 'F': {
-        double d = 0;
-        if (!toDouble(value, &d))
-            return EncodeResult::WrongType;
-        if (f.width > int(sizeof buf))
-            return EncodeResult::DoesNotFit;
-        const EncodeResult r = putNumber(f, d, buf);
-        if (r != EncodeResult::Ok)
-            return r;
-        std::memcpy(p, buf, size_t(f.width));
-        break;
-    }
-    case 'D': {
-        QDate d;
-        if (!toDate(value, &d))
-            return EncodeResult::WrongType;
-        int y = 0;
-        int m = 0;
-        int dd = 0;
-        d.getDate(&y, &m, &dd);
-        if (y < 1 || y > 9999)
-            return EncodeResult::OutOfRange;
-        const char digits[8] = {char('0' + y / 1000),    char('0' + y / 100 % 10),
-                                char('0' + y / 10 % 10), char('0' + y % 10),
-                                char('0' + m / 10),      char('0' + m % 10),
-                                char('0' + dd / 10),     char('0' + dd % 10)};
-        std::memcpy(p, digits, 8);
-        break;
-    }
-    case 'L': {
-        const int id = value.metaType().id();
-        bool b = false;
-        if (id == QMetaType::Bool || isNumericType(id)) {
-            b = value.toBool();
-        } else if (id == QMetaType::QString) {
-            const QString s = value.toString().trimmed();
-            const QChar c = s.isEmpty() ? QChar() : s[0].toUpper();
-            if (c == QLatin1Char('T') || c == QLatin1Char('Y') || c == QLatin1Char('1'))
-                b = true;
-            else if (!(c == QLatin1Char('F') || c == QLatin1Char('N') || c == QLatin1Char('0')))
-                return EncodeResult::WrongType;
-        } else {
-            return EncodeResult::WrongType;
-        }
-        p[0] = b ? 'T' : 'F';
-        break;
-    }
-    case 'I':
-    case '+': {
-        qint32 v = 0;
-        if (!toInt32(value, &v))
-            return isNumericType(value.metaType().id()) ? EncodeResult::OutOfRange
-                                                        : EncodeResult::WrongType;
-        if (dbase7 || f.type == '+')
-            putBe32(u, quint32(v) ^ 0x80000000u);
-        else
-            putLe32(u, quint32(v));
-        break;
-    }
-    case 'O':
-    case 'B': {
-        double d = 0;
-        if (!toDouble(value, &d))
-            return EncodeResult::WrongType;
-        if (f.type == 'O')
-            putBe64(u, toOrderedDouble(d));
-        else
-            putLe64(u, doubleToBits(d));
-        break;
-    }
-    case '@':
-    case 'T': {
-        QDateTime dt;
-        if (!toDateTime(value, &dt))
-            return EncodeResult::WrongType;
-        const qint64 jd = dt.date().toJulianDay();
-        const qint64 ms = dt.time().msecsSinceStartOfDay();
-        if (jd < 1721426 || jd > kMaxJulianDay)
-            return EncodeResult::OutOfRange;
-        if (f.type == 'T') {
-            putLe32(u, quint32(jd));
-            putLe32(u + 4, quint32(ms));
-        } else {
-            const double total = double((jd - kDBase7EpochJulianDay) * kMsPerDay + ms);
-            putBe64(u, doubleToBits(total));
-        }
-        break;
-    }
-    case 'Y': {
-        double d = 0;
-        if (!toDouble(value, &d))
-            return EncodeResult::WrongType;
-        const double scaled = std::round(d * 10000.0);
-        if (!(std::fabs(scaled) < 9.2e18))
-            return EncodeResult::OutOfRange;
-        putLe64(u, quint64(qint64(scaled)));
-        break;
-    }
-    default:
+    const Encoder encode = encoderFor(f.type);
+    if (!encode)
         return EncodeResult::Unsupported;
-    }
+    char* p = record + f.offset;
+    FieldBytes out{f, text, layout.flavor == Flavor::DBase7, p, reinterpret_cast<uchar*>(p)};
+    const EncodeResult r = encode(value, out);
+    if (r != EncodeResult::Ok)
+        return r;
     if (f.nullBit >= 0)
         setBit(record, layout, f.nullBit, false);
     if (f.lengthBit >= 0)
-        setBit(record, layout, f.lengthBit, usedLength >= 0);
+        setBit(record, layout, f.lengthBit, out.usedLength >= 0);
     return EncodeResult::Ok;
 }
 

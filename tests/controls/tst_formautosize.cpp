@@ -1,5 +1,5 @@
+#include "controls/FormAutoSize.h"
 #include "controls/MessageReceivers.h"
-#include "support/FormAutoSize.h"
 
 #include <QtTest>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "support/FormAutoSize.h"
+#include "controls/FormAutoSize.h"
 
 #include "controls/ErrorReport.h"
 
