@@ -226,7 +226,9 @@ private:
     // view: at once, or when the controls are enabled again (a pass over the
     // view under DisableControls then walks on undisturbed).
     void noteWrittenRow(int row);
-    void dropRowsThatLeft();
+    // Sweeps the records that left out of the view; whether any were
+    // marked (the caller tells the controls).
+    bool dropRowsThatLeft();
     // A dataset that lookup fields read from changed: their values are read anew.
     void lookupSourceChanged();
 

@@ -113,14 +113,14 @@ void TDataSet::noteWrittenRow(int row)
         m_leftFilter[size_t(row)] = 1;
         ++m_leftCount;
     }
-    if (m_disableCount == 0)
-        dropRowsThatLeft();
+    if (m_disableCount == 0 && dropRowsThatLeft())
+        notifyDataSetChanged();
 }
 
-void TDataSet::dropRowsThatLeft()
+bool TDataSet::dropRowsThatLeft()
 {
     if (m_leftCount == 0)
-        return;
+        return false;
     // One sweep; a record written again since may pass once more.
     auto left = [this](int row) {
         return size_t(row) < m_leftFilter.size() && m_leftFilter[size_t(row)] &&
@@ -140,5 +140,5 @@ void TDataSet::dropRowsThatLeft()
     m_pos = m_view.empty() ? 0 : std::min(pos, int(m_view.size()) - 1);
     m_bof = m_eof = m_view.empty();
     m_calcValid = false;
-    notifyDataSetChanged();
+    return true;
 }

@@ -13,7 +13,7 @@ void TDataSet::EnableControls()
         return;
     if (--m_disableCount > 0)
         return;
-    dropRowsThatLeft();
+    dropRowsThatLeft(); // told by the notice below
     if (m_activeChangedWhileDisabled) {
         m_activeChangedWhileDisabled = false;
         notifyActiveChanged();
