@@ -1,3 +1,4 @@
+#include "DeletionOrders.h"
 #include "KeyInput.h"
 #include "ReportedErrors.h"
 #include "StaffTables.h"
@@ -393,11 +394,9 @@ private slots:
     void partsGoInAnyOrder_data()
     {
         QTest::addColumn<QString>("order");
-        QString parts = QStringLiteral("ceins"); // control grid, edit, IP map, navigator, source
-        std::sort(parts.begin(), parts.end());
-        do {
-            QTest::newRow(qPrintable(parts)) << parts;
-        } while (std::next_permutation(parts.begin(), parts.end()));
+        // parts: control grid, edit, IP map, navigator, source
+        for (const QString& order : deletionOrders(QStringLiteral("ceins")))
+            QTest::newRow(qPrintable(order)) << order;
     }
     void partsGoInAnyOrder()
     {

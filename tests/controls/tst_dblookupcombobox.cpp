@@ -1,3 +1,4 @@
+#include "DeletionOrders.h"
 #include "KeyInput.h"
 #include "ReportedErrors.h"
 #include "StaffTables.h"
@@ -242,12 +243,11 @@ private slots:
     {
         QTest::addColumn<bool>("explicitList");
         QTest::addColumn<QString>("order");
-        QString parts = QStringLiteral("bilsu"); // box, ip, list source, ip source, users
-        std::sort(parts.begin(), parts.end());
-        do {
-            QTest::addRow("lookup field, %s", qPrintable(parts)) << false << parts;
-            QTest::addRow("key field with a list, %s", qPrintable(parts)) << true << parts;
-        } while (std::next_permutation(parts.begin(), parts.end()));
+        // parts: box, ip, list source, ip source, users
+        for (const QString& order : deletionOrders(QStringLiteral("bilsu"))) {
+            QTest::addRow("lookup field, %s", qPrintable(order)) << false << order;
+            QTest::addRow("key field with a list, %s", qPrintable(order)) << true << order;
+        }
     }
     void partsGoInAnyOrder()
     {

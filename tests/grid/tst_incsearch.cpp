@@ -1,3 +1,4 @@
+#include "../controls/DeletionOrders.h"
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
@@ -315,11 +316,9 @@ private slots:
     void partsGoInAnyOrder_data()
     {
         QTest::addColumn<QString>("order");
-        QString parts = QStringLiteral("gbst"); // grid, box, source, table
-        std::sort(parts.begin(), parts.end());
-        do {
-            QTest::newRow(qPrintable(parts)) << parts;
-        } while (std::next_permutation(parts.begin(), parts.end()));
+        // parts: grid, box, source, table
+        for (const QString& order : deletionOrders(QStringLiteral("gbst")))
+            QTest::newRow(qPrintable(order)) << order;
     }
     void partsGoInAnyOrder()
     {

@@ -1,3 +1,4 @@
+#include "../controls/DeletionOrders.h"
 #include "../grid/LogGridFixture.h"
 #include "ModalAnswer.h"
 #include "controls/ColorComboBox.h"
@@ -803,11 +804,9 @@ private slots:
     void partsGoInAnyOrder_data()
     {
         QTest::addColumn<QString>("order");
-        QString parts = QStringLiteral("bcfg"); // toolbar, container, form, grid
-        std::sort(parts.begin(), parts.end());
-        do {
-            QTest::newRow(qPrintable(parts)) << parts;
-        } while (std::next_permutation(parts.begin(), parts.end()));
+        // parts: toolbar, container, form, grid
+        for (const QString& order : deletionOrders(QStringLiteral("bcfg")))
+            QTest::newRow(qPrintable(order)) << order;
     }
     void partsGoInAnyOrder()
     {
