@@ -6,6 +6,7 @@
 #include "SampleLog.h"
 #include "data/DatabaseError.h"
 #include "support/Environment.h"
+#include "support/ProgramOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,10 +17,23 @@ namespace {
 const char kUsage[] = "usage: gensample DIR [--records N] [--seed S]\n"
                       "       gensample DIR --settings FILE\n";
 
+const char kHelp[] =
+    "usage: gensample DIR [--records N] [--seed S]\n"
+    "       gensample DIR --settings FILE\n"
+    "Writes a sample log folder: DIR/log/history.dbf, DIR/users.db and DIR/ip.db.\n"
+    "With --settings, writes instead the window's settings file FILE for the\n"
+    "sample in DIR: its log folder and a report period covering its days.\n"
+    "  --records N  number of log records (default 20000)\n"
+    "  --seed S     seed of the pseudo-random records\n"
+    "  --help       print this text and exit\n"
+    "  --version    print the version and exit\n";
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (answerStandardOption(argc, argv, "gensample", kHelp, stdout))
+        return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     SampleLogOptions options;

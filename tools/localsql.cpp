@@ -5,13 +5,27 @@
 
 #include "TsvWriter.h"
 #include "data/DatabaseError.h"
+#include "support/ProgramOptions.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
 
+namespace {
+
+const char kHelp[] = "usage: localsql DIR \"STATEMENT\"\n"
+                     "Runs one statement of the local SQL with DIR as the database directory\n"
+                     "and prints the result as tab-separated text: field names, then one\n"
+                     "line per row.\n"
+                     "  --help     print this text and exit\n"
+                     "  --version  print the version and exit\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (answerStandardOption(argc, argv, "localsql", kHelp, stdout))
+        return 0;
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
