@@ -29,8 +29,8 @@ std::string versionText(const char* program)
     return std::string(program) + ' ' + packageVersion() + '\n';
 }
 
-bool answerStandardOption(int argc, const char* const* argv, const char* program,
-                          const char* usage, std::FILE* out)
+bool answerStandardOption(int argc, const char* const* argv, const char* program, const char* usage,
+                          std::FILE* out)
 {
     switch (standardOption(argc, argv)) {
     case StandardOption::None:

@@ -22,5 +22,5 @@ std::string versionText(const char* program);
 // Writes the answer to a standard option among the arguments on out and
 // returns true; the program then ends with status 0. Returns false and
 // writes nothing when there is none.
-bool answerStandardOption(int argc, const char* const* argv, const char* program,
-                          const char* usage, std::FILE* out);
+bool answerStandardOption(int argc, const char* const* argv, const char* program, const char* usage,
+                          std::FILE* out);

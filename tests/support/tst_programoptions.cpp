@@ -58,8 +58,8 @@ private slots:
         QTest::newRow("after an operand") << QStringList{"a.dbf", "--version"} << true << version;
         QTest::newRow("first one wins") << QStringList{"--help", "--version"} << true << usage;
         QTest::newRow("operand after --") << QStringList{"--", "--help"} << false << QByteArray();
-        QTest::newRow("not a prefix") << QStringList{"--versions", "--helpme"} << false
-                                      << QByteArray();
+        QTest::newRow("not a prefix")
+            << QStringList{"--versions", "--helpme"} << false << QByteArray();
     }
     void answers()
     {
