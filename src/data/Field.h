@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class TDataSet;
 
@@ -56,6 +57,16 @@ public:
     void SetLookupKeyFields(const QString& names) { m_lookupKeyFields = names; }
     const QString& LookupResultField() const { return m_lookupResultField; }
     void SetLookupResultField(const QString& name) { m_lookupResultField = name; }
+
+    // How to compute this calculated field alone, when it can be: the
+    // function reads the dataset's other fields (reads refer to the record
+    // being computed, as in OnCalcFields) and returns the value, which must
+    // be the one OnCalcFields sets. A reader that needs only this field of
+    // records whose calculated fields are not at hand (a search over the
+    // view) then runs it instead of OnCalcFields for the whole record.
+    using CalcFunction = std::function<QVariant(const TDataSet*)>;
+    const CalcFunction& calcFunction() const { return m_calcFunction; }
+    void setCalcFunction(CalcFunction function) { m_calcFunction = std::move(function); }
 
     // Index of the field among the dataset's fields.
     int Index() const { return m_index; }
@@ -112,6 +123,7 @@ private:
     QString m_keyFields;
     QString m_lookupKeyFields;
     QString m_lookupResultField;
+    CalcFunction m_calcFunction;
 };
 
 // Integer types (ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint).
