@@ -1,4 +1,5 @@
 // The main window's controls and datasets with their design values.
+#include "app/LogDerivation.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -165,10 +166,19 @@ void TForm1::createDataSets()
         {"DATE", ftDate, 0},          {"TIME", ftString, 8},       {"SITE", ftString, 40}};
     for (const auto& f : logFields)
         Query1->AddField(QString::fromLatin1(f.name), f.type, f.size);
-    Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
-    Query1->AddField(QStringLiteral("CalcTime"), ftTime, 0, fkCalculated);
+    TField* calcDate = Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
+    TField* calcTime = Query1->AddField(QStringLiteral("CalcTime"), ftTime, 0, fkCalculated);
     Query1->AddField(QStringLiteral("CalcSite"), ftString, 40, fkCalculated);
     Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
+    // The local date and time alone, as Query1CalcFields computes them, for
+    // a search over the log that reads one of them in every record.
+    TField* startTime = Query1->FindField(QStringLiteral("STARTTIME"));
+    calcDate->setCalcFunction([startTime](const TDataSet*) {
+        return QVariant(LogDerivation::localTime(startTime->Value()).date);
+    });
+    calcTime->setCalcFunction([startTime](const TDataSet*) {
+        return QVariant(LogDerivation::localTime(startTime->Value()).time);
+    });
     DataSource4->SetDataSet(Query1);
     connect(Query1, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
