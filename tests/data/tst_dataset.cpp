@@ -763,6 +763,10 @@ private slots:
         due->setCalcFunction([](const TDataSet*) -> QVariant { throw EDatabaseError("failed"); });
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.ViewValue(0, due));
         QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("Banana"));
+        t.Next(); // cherry, not computed yet
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, due->Value());
+        t.Next();
+        QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("apricot"));
     }
 
     // Locate over a range of positions finds the first match inside it.
