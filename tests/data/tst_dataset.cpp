@@ -769,6 +769,33 @@ private slots:
         QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("apricot"));
     }
 
+    // A range on a calculated field reads its value once per record.
+    void filterRangeComputesACalculatedFieldOncePerRecord()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        TField* total = t.AddField("TOTAL", ftFloat, 0, fkCalculated);
+        t.OnCalcFields = [](TDataSet* ds) {
+            ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsFloat() *
+                                                 ds->FieldByName("PRICE")->AsFloat());
+        };
+        int alone = 0;
+        total->setCalcFunction([&](const TDataSet* ds) {
+            ++alone;
+            return QVariant(ds->FieldByName("QTY")->AsFloat() *
+                            ds->FieldByName("PRICE")->AsFloat());
+        });
+        t.Open();
+        alone = 0;
+        t.SetFilter("TOTAL >= 5 and TOTAL <= 10");
+        t.SetFiltered(true);
+        // apple 6.25, Banana 6, the others 0, 19.25, 0 and 100.
+        QCOMPARE(names(t), QStringList({"apple", "Banana"}));
+        QCOMPARE(alone, 6);
+    }
+
     // Locate over a range of positions finds the first match inside it.
     void locateWithinPositions_data()
     {
