@@ -81,8 +81,11 @@ void TAdDBLocator::locateText(TDataSet* ds, TField* f, const QString& t)
     }
     const LocateMemo::Bounds b = memo->bounds(t, ds->ViewCount());
     if (b.known) {
-        if (b.from >= 0)
-            ds->Locate(m_dataField, t, options, b.from, b.from + 1);
+        if (b.from < 0 || ds->Locate(m_dataField, t, options, b.from, b.from + 1))
+            return;
+        // The record found before no longer matches: the view changed unheard.
+        forgetSearch();
+        ds->Locate(m_dataField, t, options);
         return;
     }
     const bool found = ds->Locate(m_dataField, t, options, b.from, b.toMatches ? b.to + 1 : b.to);
@@ -96,12 +99,20 @@ void TAdDBLocator::locateDateText(TDataSet* ds, TField* f, const QString& t)
 {
     LocateMemo* memo = memoFor(ds, f);
     const int count = ds->ViewCount();
+    auto matches = [&](const QVariant& v) {
+        return f->textOf(v).startsWith(t, Qt::CaseInsensitive);
+    };
     LocateMemo::Bounds b;
-    if (memo) {
+    if (memo)
         b = memo->bounds(t, count);
-    } else {
-        b.to = count;
+    if (b.known && b.from >= 0 && !matches(ds->ViewValue(b.from, f))) {
+        // The record found before no longer matches: the view changed unheard.
+        forgetSearch();
+        memo = memoFor(ds, f);
+        b = memo->bounds(t, count);
     }
+    if (!memo)
+        b.to = count;
     int found = b.known ? b.from : (b.toMatches ? b.to : -1);
     if (!b.known) {
         QVariant last;
@@ -110,7 +121,7 @@ void TAdDBLocator::locateDateText(TDataSet* ds, TField* f, const QString& t)
         for (int pos = b.from; pos < b.to; ++pos) {
             const QVariant v = ds->ViewValue(pos, f);
             if (!haveLast || v.metaType() != last.metaType() || v != last) {
-                lastMatches = f->textOf(v).startsWith(t, Qt::CaseInsensitive);
+                lastMatches = matches(v);
                 last = v;
                 haveLast = true;
             }
