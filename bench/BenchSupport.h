@@ -4,6 +4,8 @@
 // "NAME: <seconds> s, floor <seconds> s, ratio <x>" per measured case.
 
 #include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -15,6 +17,20 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// Whether the case `name` runs: all do unless BENCH_ONLY names some (a
+// comma-separated list of name prefixes), for profiling one case.
+inline bool wanted(const char* name)
+{
+    const QString only = qEnvironmentVariable("BENCH_ONLY");
+    if (only.isEmpty())
+        return true;
+    for (const QString& prefix : only.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        if (QString::fromUtf8(name).startsWith(prefix))
+            return true;
+    }
+    return false;
 }
 
 // Wall-clock seconds one call of `work` takes.
