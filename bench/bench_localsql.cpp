@@ -94,12 +94,6 @@ void generate(const QString& logDir, const QString& workDir, int records)
     }
 }
 
-void check(const char* name, bool same)
-{
-    if (!same)
-        std::printf("  %s: answers differ\n", name);
-}
-
 double readDouble(const char* p)
 {
     double d;
@@ -253,7 +247,7 @@ int main(int argc, char** argv)
             }));
         }
         bench::report(share ? "log_query_shared" : "log_query", median(impl), median(floor));
-        check("log_query", a == b);
+        bench::check("log_query", a == b);
     }
     for (const bool share : {false, true}) {
         if (!bench::wanted(share ? "log_by_ip_shared" : "log_by_ip"))
@@ -300,7 +294,7 @@ int main(int argc, char** argv)
             }));
         }
         bench::report(share ? "log_by_ip_shared" : "log_by_ip", median(impl), median(floor));
-        check("log_by_ip", a == b);
+        bench::check("log_by_ip", a == b);
     }
     const char* reportNames[] = {"report", "report_shared", "report_one_day",
                                  "report_one_day_shared"};
@@ -334,7 +328,7 @@ int main(int argc, char** argv)
             }));
         }
         bench::report(reportNames[mode], median(impl), median(floor));
-        check("report", a == b);
+        bench::check(reportNames[mode], a == b);
     }
     {
         const size_t before = heapInUse();
@@ -343,5 +337,5 @@ int main(int argc, char** argv)
         std::printf("log_query_heap: %.1f bytes per log record (%zu rows)\n",
                     double(after > before ? after - before : 0) / records, r.rows.size());
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -134,7 +134,7 @@ public:
     std::optional<TableFieldDef> origin(int col) const override
     {
         const size_t c = size_t(col);
-        const int column = c < m_keys.size()                  ? m_keys[c]
+        const int column = c < m_keys.size()                       ? m_keys[c]
                            : m_sums[c - m_keys.size()].size() == 1 ? m_sums[c - m_keys.size()][0]
                                                                    : -1;
         if (column < 0)
