@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/TableFile.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -250,8 +251,9 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_declared; // persistent fields
     std::vector<std::unique_ptr<TField>>
-        m_defaultFields;            // while open, without declared data fields
-    std::vector<TField*> m_fields;  // fields of the open dataset
+        m_defaultFields;                            // while open, without declared data fields
+    std::vector<TField*> m_fields;                  // fields of the open dataset
+    mutable QHash<QString, TField*> m_fieldsByName; // FindField's answers while open
     std::vector<int> m_sourceField; // per field: column in the table file, -1 if not stored
     std::vector<TDataSource*> m_dataSources;
 

@@ -87,6 +87,7 @@ void TDataSet::postRecord()
 {
     if (m_state == dsEdit) {
         std::vector<std::pair<int, QVariant>> changes;
+        changes.reserve(m_fields.size());
         for (TField* f : m_fields) {
             if (f->FieldKind() != fkData || !m_modified[size_t(f->Index())])
                 continue;
