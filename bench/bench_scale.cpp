@@ -119,7 +119,6 @@ int main(int argc, char** argv)
         std::printf("%s: %.3f s, %.3f s, per-record ratio %.2f\n", name.constData(), smallSeconds,
                     largeSeconds, (largeSeconds / large) / (smallSeconds / small));
     }
-    std::printf("scale_memory: %.1f B/record, %.1f B/record\n", a.bytesPerRecord,
-                b.bytesPerRecord);
+    std::printf("scale_memory: %.1f B/record, %.1f B/record\n", a.bytesPerRecord, b.bytesPerRecord);
     return bench::exitCode();
 }

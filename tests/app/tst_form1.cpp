@@ -1518,10 +1518,10 @@ private slots:
         }
         form.AdDBGrid1->setFocus();
         QTest::keyClick(form.AdDBGrid1, Qt::Key_End, Qt::ControlModifier);
-        QTest::qWait(50);
+        // The message comes through the event loop: a busy machine may need a while.
+        QTRY_COMPARE(m_reports->texts.size(), 1);
         QCOMPARE(form.Query1->RecordCount(), 300);
         QCOMPARE(form.Query1->FieldByName("ID")->Value().toInt(), 300);
-        QCOMPARE(m_reports->texts.size(), 1);
         QVERIFY2(m_reports->texts[0].contains("изменил размер"), qPrintable(m_reports->texts[0]));
         form.AdDBGrid1->grab(); // paints the rows left without another message
         QTest::mouseClick(form.Button2, Qt::LeftButton);
