@@ -14,10 +14,10 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/paradox/StaffTables.h"
-#include "data/sql/SqlTokenizer.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
+#include "report/ReportQuery.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
@@ -244,16 +244,7 @@ void TForm1::BitBtn2Click()
     const QDate d2 = DateTimePicker2->Date();
     Query2->Close();
     Query2->ClearSQL();
-    const QString line =
-        QStringLiteral("select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
-                       "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
-                       "Times from ip.db b, ") +
-        quoteSqlName(m_logDirectory + QStringLiteral("history.dbf")) +
-        QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-                       "a.\"Date\">='") +
-        formatSettings().formatDate(d1) + QStringLiteral("' and a.\"Date\"<='") +
-        formatSettings().formatDate(d2) + QStringLiteral("'") +
-        QStringLiteral(" group by Site, Name order by TimeAll");
+    const QString line = reportSql(m_logDirectory, {d1, d2});
     Query2->AddSQL(line);
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period
@@ -268,12 +259,7 @@ void TForm1::CheckBox2Click()
 
 void TForm1::ApplyReportThresholds()
 {
-    QStringList parts;
-    if (CheckBox2->isChecked())
-        parts << QStringLiteral("BytesAll>") + QString::number(qint64(SpinEdit1->Value()) * 1024);
-    if (CheckBox3->isChecked())
-        parts << QStringLiteral("TimeAll>") + QString::number(SpinEdit4->Value());
-    Query2->SetFilter(parts.join(QStringLiteral(" and ")));
+    Query2->SetFilter(thresholdFilter(reportThresholds()));
 }
 
 void TForm1::DBCtrlGrid1Enter()
@@ -284,4 +270,14 @@ void TForm1::DBCtrlGrid1Enter()
 void TForm1::DBCtrlGrid1Exit()
 {
     Table2->EnableControls();
+}
+
+ReportThresholds TForm1::reportThresholds() const
+{
+    ReportThresholds thresholds;
+    thresholds.trafficOn = CheckBox2->isChecked();
+    thresholds.kilobytes = SpinEdit1->Value();
+    thresholds.timeOn = CheckBox3->isChecked();
+    thresholds.seconds = SpinEdit4->Value();
+    return thresholds;
 }

@@ -27,6 +27,7 @@ class TPanel;
 class TQuery;
 class TSpinEdit;
 class TTable;
+struct ReportThresholds;
 
 // The main window: the proxy's log with its post-processing, the traffic
 // report, and the staff list with the IP-address map, on three tabs.
@@ -52,6 +53,8 @@ public:
     void BitBtn2Click();
     void CheckBox2Click();
     void ApplyReportThresholds();
+    // The threshold controls' state.
+    ReportThresholds reportThresholds() const;
     void DBCtrlGrid1Enter();
     void DBCtrlGrid1Exit();
     void Query1CalcFields(TDataSet* dataSet);

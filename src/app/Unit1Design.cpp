@@ -14,6 +14,7 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "grid/_Grid.h"
+#include "report/ReportQuery.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -183,15 +184,7 @@ void TForm1::createDataSets()
 
     // The report; its text is built by "Сформировать".
     Query2 = named(new TQuery(this), "Query2");
-    Query2->SetFiltered(true);
-    Query2->AddField(QStringLiteral("SITE"), ftString, 40)->SetDisplayWidth(58);
-    Query2->AddField(QStringLiteral("NAME"), ftString, 50)->SetDisplayWidth(37);
-    Query2->AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)
-        ->SetDisplayLabel(QStringLiteral("Время(сек.)"));
-    Query2->AddField(QStringLiteral("Times"), ftInteger);
+    defineReportFields(*Query2);
     DataSource1->SetDataSet(Query2);
 
     // The staff list, ordered by Code, and the IP-address map.
