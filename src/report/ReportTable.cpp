@@ -20,14 +20,13 @@ ReportColumnKind reportColumnKind(const QString& field)
 
 std::vector<ReportColumn> reportColumns()
 {
-    const std::pair<const char*, const char*> design[] = {
-        {"SITE", "Web-адрес"},
-        {"NAME", "Пользователь"},
-        {"BYTESIN", "Входящий трафик"},
-        {"BYTESOUT", "Исходящий трафик"},
-        {"BYTESALL", "Общий трафик"},
-        {"TimeAll", "Время(сек.)"},
-        {"Times", "Файлов"}};
+    const std::pair<const char*, const char*> design[] = {{"SITE", "Web-адрес"},
+                                                          {"NAME", "Пользователь"},
+                                                          {"BYTESIN", "Входящий трафик"},
+                                                          {"BYTESOUT", "Исходящий трафик"},
+                                                          {"BYTESALL", "Общий трафик"},
+                                                          {"TimeAll", "Время(сек.)"},
+                                                          {"Times", "Файлов"}};
     std::vector<ReportColumn> columns;
     for (const auto& [field, title] : design) {
         const QString name = QString::fromLatin1(field);
@@ -83,6 +82,7 @@ ReportTable runReport(const ReportRequest& request)
     ReportTable table;
     table.period = request.period;
     table.thresholds = request.thresholds;
+    table.filter = query.Filter();
     table.columns = reportColumns();
     table.rows = readReportRows(query, table.columns);
     return table;

@@ -9,8 +9,7 @@
 class TDataSet;
 
 // What a report column holds, which decides how it is shown and summed.
-enum class ReportColumnKind
-{
+enum class ReportColumnKind {
     Text,    // SITE, NAME
     Bytes,   // BYTESIN, BYTESOUT, BYTESALL: summed, shown in the size unit
     Seconds, // TimeAll: summed
@@ -37,6 +36,7 @@ struct ReportTable
 {
     ReportPeriod period;
     ReportThresholds thresholds;
+    QString filter; // the filter expression in force over the rows
     std::vector<ReportColumn> columns;
     std::vector<std::vector<QVariant>> rows;
 

@@ -19,13 +19,13 @@ private slots:
         QTest::newRow("second") << 2024 << 6 << 2 << QDate(2024, 6, 11) << QDate(2024, 6, 20);
         QTest::newRow("third of 30") << 2024 << 6 << 3 << QDate(2024, 6, 21) << QDate(2024, 6, 30);
         QTest::newRow("third of 31") << 2024 << 7 << 3 << QDate(2024, 7, 21) << QDate(2024, 7, 31);
-        QTest::newRow("leap february") << 2024 << 2 << 3 << QDate(2024, 2, 21)
-                                       << QDate(2024, 2, 29);
+        QTest::newRow("leap february")
+            << 2024 << 2 << 3 << QDate(2024, 2, 21) << QDate(2024, 2, 29);
         QTest::newRow("february") << 2023 << 2 << 3 << QDate(2023, 2, 21) << QDate(2023, 2, 28);
-        QTest::newRow("below the range") << 2023 << 5 << 0 << QDate(2023, 5, 1)
-                                         << QDate(2023, 5, 10);
-        QTest::newRow("above the range") << 2023 << 5 << 9 << QDate(2023, 5, 21)
-                                         << QDate(2023, 5, 31);
+        QTest::newRow("below the range")
+            << 2023 << 5 << 0 << QDate(2023, 5, 1) << QDate(2023, 5, 10);
+        QTest::newRow("above the range")
+            << 2023 << 5 << 9 << QDate(2023, 5, 21) << QDate(2023, 5, 31);
     }
     void decades()
     {

@@ -92,8 +92,8 @@ private slots:
         TQuery query;
         defineReportFields(query);
         QVERIFY(query.Filtered());
-        QCOMPARE(query.FieldNames(), QStringList({"SITE", "NAME", "BYTESIN", "BYTESOUT",
-                                                  "BYTESALL", "TimeAll", "Times"}));
+        QCOMPARE(query.FieldNames(), QStringList({"SITE", "NAME", "BYTESIN", "BYTESOUT", "BYTESALL",
+                                                  "TimeAll", "Times"}));
         QCOMPARE(query.FieldByName("TimeAll")->DisplayLabel(), QStringLiteral("Время(сек.)"));
         // A filter on the fields is checked while the query is closed.
         query.CheckFilter(thresholdFilter({true, 1, true, 2}));

@@ -36,8 +36,8 @@ class TestReportTable : public QObject
         auto log = DbfFile::create(logDir() + "history.dbf", historyLayout());
         int id = 0;
         for (const Row& r : rows)
-            log->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", 5, "http://x",
-                               0.0, r.duration, r.in, r.out,
+            log->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", 5, "http://x", 0.0,
+                               r.duration, r.in, r.out,
                                r.date.isValid() ? QVariant(r.date) : QVariant(), "12:00:00",
                                r.site});
         ensureStaffTables(workDir());
@@ -83,22 +83,20 @@ private slots:
         QTest::addColumn<ReportThresholds>("thresholds");
         QTest::addColumn<QStringList>("rows");
         const QDate d(2024, 3, 5);
-        QTest::newRow("one day")
-            << d << d << ReportThresholds()
-            << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
-                            "b.ru|Петров Пётр|2000000|300|2000300|400|1"});
-        QTest::newRow("two days")
-            << d << d.addDays(1) << ReportThresholds()
-            << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
-                            "b.ru|Петров Пётр|2000001|301|2000302|407|2"});
+        QTest::newRow("one day") << d << d << ReportThresholds()
+                                 << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
+                                                 "b.ru|Петров Пётр|2000000|300|2000300|400|1"});
+        QTest::newRow("two days") << d << d.addDays(1) << ReportThresholds()
+                                  << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
+                                                  "b.ru|Петров Пётр|2000001|301|2000302|407|2"});
         QTest::newRow("traffic above 6 Kbytes")
             << d << d << ReportThresholds{true, 6, false, 0}
             << QStringList({"b.ru|Петров Пётр|2000000|300|2000300|400|1"});
         QTest::newRow("time above 150 s")
             << d << d << ReportThresholds{false, 0, true, 150}
             << QStringList({"b.ru|Петров Пётр|2000000|300|2000300|400|1"});
-        QTest::newRow("end before start") << d << d.addDays(-1) << ReportThresholds()
-                                          << QStringList();
+        QTest::newRow("end before start")
+            << d << d.addDays(-1) << ReportThresholds() << QStringList();
     }
     void runsTheReportOfThePeriod()
     {
