@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/LogDerivation.h"
+#include "app/ReportDataLink.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
 #include "controls/DateTimePicker.h"
@@ -55,6 +56,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     setStatusBar(StatusBar1);
+    // The report's status line shows with the report tab.
+    StatusBar1->addWidget(ReportStatus, 1);
+    ReportStatus->setVisible(PageControl1->currentIndex() == 1);
+    connect(PageControl1, &QTabWidget::currentChanged, ReportStatus,
+            [this](int index) { ReportStatus->setVisible(index == 1); });
 
     createStorage();
     // Settings that cannot be read are reported (once: the store does not
@@ -87,6 +93,7 @@ void TForm1::FormCreate()
         if (!Query1->Active())
             Query1->Open();
     });
+    updateLogNotice();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -244,7 +251,8 @@ void TForm1::BitBtn2Click()
     const QDate d2 = DateTimePicker2->Date();
     Query2->Close();
     Query2->ClearSQL();
-    const QString line = reportSql(m_logDirectory, {d1, d2});
+    m_reportPeriod = {d1, d2};
+    const QString line = reportSql(m_logDirectory, m_reportPeriod);
     Query2->AddSQL(line);
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period

@@ -1,4 +1,5 @@
 // The main window's controls and datasets with their design values.
+#include "app/ReportDataLink.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -13,10 +14,12 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "grid/GridFooters.h"
 #include "grid/_Grid.h"
 #include "report/ReportQuery.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -215,10 +218,18 @@ void TForm1::createMenu()
     N4 = N1->addAction(QStringLiteral("Выход"));
     N4->setObjectName(QStringLiteral("N4"));
     connect(N4, &QAction::triggered, this, [this] { guarded(this, [this] { N4Click(); }); });
-    N3 = menuBar()->addAction(QStringLiteral("Настройки"));
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+    N3 = settings->menuAction();
     N3->setObjectName(QStringLiteral("N3"));
-    N2 = menuBar()->addAction(QStringLiteral("Помощь"));
+    N5 = settings->addAction(QStringLiteral("Папка журнала прокси-сервера..."));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, [this] { guarded(this, [this] { N5Click(); }); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    N2 = help->menuAction();
     N2->setObjectName(QStringLiteral("N2"));
+    N6 = help->addAction(QStringLiteral("О программе"));
+    N6->setObjectName(QStringLiteral("N6"));
+    connect(N6, &QAction::triggered, this, [this] { guarded(this, [this] { N6Click(); }); });
 }
 
 void TForm1::createLogTab()
@@ -227,6 +238,9 @@ void TForm1::createLogTab()
     auto* layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    createLogNotice();
+    layout->addWidget(LogNotice);
 
     Panel4 = named(new TPanel(TabSheet1), "Panel4");
     Panel4->setFixedHeight(30);
@@ -470,6 +484,22 @@ void TForm1::createReportTab()
 
     connect(BitBtn2, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn3Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn1Click(); }); });
+    // The period items and their decade, month and year.
+    for (QRadioButton* item : RadioItems)
+        connect(item, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                guarded(this, [this] { RadioGroup1Click(); });
+        });
+    for (TSpinEdit* spin : {SpinEdit2, SpinEdit3})
+        connect(spin, &TSpinEdit::changed, this,
+                [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    createReportSummary();
     // One handler for both threshold switches.
     for (QCheckBox* box : {CheckBox2, CheckBox3})
         connect(box, &QCheckBox::toggled, this,
@@ -534,4 +564,106 @@ void TForm1::createStorage()
     FormStorage1->addStoredProperty(CheckBox3);
     FormStorage1->addStoredProperty(SpinEdit1);
     FormStorage1->addStoredProperty(SpinEdit4);
+    // The period presets: the decade, month and year first, then the item,
+    // whose choice sets the date pickers from them.
+    FormStorage1->addStoredProperty(SpinEdit2);
+    FormStorage1->addStoredProperty(SpinEdit3);
+    QPointer<QComboBox> month(ComboBox1);
+    FormStorage1->addStoredProperty(
+        QStringLiteral("ComboBox1.ItemIndex"),
+        [month]() -> std::optional<QString> {
+            if (!month)
+                return std::nullopt;
+            return QString::number(month->currentIndex());
+        },
+        [month](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (month && ok && index >= -1 && index < month->count())
+                month->setCurrentIndex(index);
+        });
+    // A save pass may run while the window is being destroyed: the getters
+    // read the controls through guarded pointers only.
+    std::vector<QPointer<QRadioButton>> items(std::begin(RadioItems), std::end(RadioItems));
+    FormStorage1->addStoredProperty(
+        QStringLiteral("RadioGroup1.ItemIndex"),
+        [items]() -> std::optional<QString> {
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i] && items[i]->isChecked())
+                    return QString::number(i);
+            return std::nullopt;
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (ok)
+                SetRadioGroup1ItemIndex(index);
+        });
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.SizeUnit"),
+        [units = QPointer<QActionGroup>(SizeUnits)]() -> std::optional<QString> {
+            if (!units || !units->checkedAction())
+                return std::nullopt;
+            return QString::number(units->actions().indexOf(units->checkedAction()));
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int unit = text.toInt(&ok);
+            if (ok && unit >= int(SizeUnit::Bytes) && unit <= int(SizeUnit::Mbytes))
+                setSizeUnit(SizeUnit(unit));
+        });
+}
+
+void TForm1::createLogNotice()
+{
+    LogNotice = named(new TPanel(TabSheet1), "LogNotice");
+    auto* row = new QHBoxLayout(LogNotice);
+    row->setContentsMargins(6, 3, 6, 3);
+    LogNoticeLabel = named(new QLabel(LogNotice), "LogNoticeLabel");
+    LogNoticeButton = named(new QPushButton(QStringLiteral("Указать папку журнала..."), LogNotice),
+                            "LogNoticeButton");
+    row->addWidget(LogNoticeLabel, 1);
+    row->addWidget(LogNoticeButton);
+    LogNotice->hide();
+    connect(LogNoticeButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { N5Click(); }); });
+}
+
+void TForm1::createReportSummary()
+{
+    // The totals line under the rows; no line shows the sort order.
+    TAdSFooter* totals = AdDBGrid2->Footers()->Add();
+    totals->SetAlignment(taLeftJustify);
+    totals->SetColor(clWindow);
+    TFont totalsFont = sansSerif8(true);
+    totalsFont.SetColor(clNavy);
+    totals->SetFont(totalsFont);
+    totals->SetHeight(19);
+    totals->SetVisible(true);
+
+    // The byte columns show digit groups, or Kbytes or Mbytes; the values
+    // the grid sorts and filters by stay exact.
+    for (const char* name : {"BYTESIN", "BYTESOUT", "BYTESALL"})
+        Query2->FieldByName(QString::fromLatin1(name))->OnGetText = [this](const QVariant& v) {
+            return sizeText(v.toDouble(), m_sizeUnit);
+        };
+    SizeMenu = AdDBGrid2->Menu()->addMenu(QStringLiteral("Размеры"));
+    SizeMenu->setObjectName(QStringLiteral("SizeMenu"));
+    SizeUnits = new QActionGroup(SizeMenu);
+    const std::pair<SizeUnit, const char*> units[] = {{SizeUnit::Bytes, "В байтах"},
+                                                      {SizeUnit::Kbytes, "В Кбайтах"},
+                                                      {SizeUnit::Mbytes, "В Мбайтах"}};
+    for (const auto& [unit, caption] : units) {
+        QAction* action = SizeMenu->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setChecked(unit == m_sizeUnit);
+        SizeUnits->addAction(action);
+        const SizeUnit chosen = unit;
+        connect(action, &QAction::triggered, this,
+                [this, chosen] { guarded(this, [this, chosen] { setSizeUnit(chosen); }); });
+    }
+
+    ReportStatus = named(new QLabel(this), "ReportStatus");
+    m_reportLink = std::make_unique<ReportDataLink>(this);
+    m_reportLink->SetDataSource(DataSource1);
 }

@@ -60,13 +60,12 @@ QString page(const ReportTable& table, SizeUnit unit, bool interactive)
     html += QStringLiteral("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "
                            "lang=\"ru\">\n<head>\n<meta charset=\"utf-8\"/>\n<title>") +
             escaped(heading.first()) + QStringLiteral("</title>\n");
-    html += QStringLiteral(
-        "<style>\nbody { font-family: sans-serif; font-size: 10pt; }\n"
-        "table { border-collapse: collapse; }\n"
-        "th, td { border: 1px solid #999; padding: 2px 6px; }\n"
-        "th { background: #e8e8e8; }\n"
-        "td.number { text-align: right; white-space: nowrap; }\n"
-        "tr.totals td { font-weight: bold; }\n");
+    html += QStringLiteral("<style>\nbody { font-family: sans-serif; font-size: 10pt; }\n"
+                           "table { border-collapse: collapse; }\n"
+                           "th, td { border: 1px solid #999; padding: 2px 6px; }\n"
+                           "th { background: #e8e8e8; }\n"
+                           "td.number { text-align: right; white-space: nowrap; }\n"
+                           "tr.totals td { font-weight: bold; }\n");
     if (interactive)
         html += QStringLiteral("th { cursor: pointer; }\n");
     html += QStringLiteral("</style>\n</head>\n<body>\n<h1>") + escaped(heading.first()) +
@@ -90,8 +89,8 @@ QString page(const ReportTable& table, SizeUnit unit, bool interactive)
                 html += QStringLiteral("<td>") + text + QStringLiteral("</td>");
             else
                 html += QStringLiteral("<td class=\"number\" align=\"right\" data-value=\"") +
-                        QString::number(row[c].toDouble(), 'g', 17) + QStringLiteral("\">") +
-                        text + QStringLiteral("</td>");
+                        QString::number(row[c].toDouble(), 'g', 17) + QStringLiteral("\">") + text +
+                        QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>\n");
     }
@@ -122,7 +121,8 @@ QString page(const ReportTable& table, SizeUnit unit, bool interactive)
             "    rows.sort(function (a, b) {\n"
             "      var x = a.cells[column], y = b.cells[column];\n"
             "      var d = x.hasAttribute('data-value')\n"
-            "        ? Number(x.getAttribute('data-value')) - Number(y.getAttribute('data-value'))\n"
+            "        ? Number(x.getAttribute('data-value')) - "
+            "Number(y.getAttribute('data-value'))\n"
             "        : x.textContent.localeCompare(y.textContent, 'ru');\n"
             "      return up ? d : -d;\n"
             "    });\n"

@@ -78,8 +78,8 @@ QString totalsText(const ReportTable& table, SizeUnit unit)
         const ReportColumn& column = table.columns[c];
         if (column.kind == ReportColumnKind::Text)
             continue;
-        QString text = column.title + QLatin1Char(' ') +
-                       reportCellText(column, table.total(int(c)), unit);
+        QString text =
+            column.title + QLatin1Char(' ') + reportCellText(column, table.total(int(c)), unit);
         if (column.kind == ReportColumnKind::Bytes)
             text += QLatin1Char(' ') + sizeUnitName(unit);
         parts << text;

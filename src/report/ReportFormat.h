@@ -5,8 +5,7 @@
 #include <QString>
 
 // The unit the byte columns of a report are shown in.
-enum class SizeUnit
-{
+enum class SizeUnit {
     Bytes,  // "1 234 567"
     Kbytes, // the bytes / 1024, one decimal: "1 205,6"
     Mbytes, // the bytes / 1024², two decimals: "1,18"

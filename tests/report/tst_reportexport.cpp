@@ -83,8 +83,8 @@ private slots:
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
         const QList<QStringList> rows = parseCsv(QString::fromUtf8(bytes.mid(3)));
         QCOMPARE(rows.size(), 4);
-        QCOMPARE(rows[0], QStringList({"Пользователь", "Сайт; адрес", "Общий трафик",
-                                       "Время(сек.)", "Файлов"}));
+        QCOMPARE(rows[0], QStringList({"Пользователь", "Сайт; адрес", "Общий трафик", "Время(сек.)",
+                                       "Файлов"}));
         // Exact values, the regional decimal separator, no digit groups.
         QCOMPARE(rows[1], QStringList({"Иванов Иван", "a.ru", "1234567", "300", "3"}));
         QCOMPARE(rows[2], QStringList({"Петров \"Пётр\"", "b.ru;c", "2048,5", "12,5", "1"}));
