@@ -249,10 +249,16 @@ void TForm1::BitBtn2Click()
     WaitCursor wait;
     const QDate d1 = DateTimePicker1->Date();
     const QDate d2 = DateTimePicker2->Date();
+    // The order the grid shows (by title clicks, or restored at start) is
+    // kept; without one, the report's own order, by time.
+    QString order = Query2->SQL().isEmpty() ? Query2->property(kRestoredReportOrder).toString()
+                                            : reportOrderOf(*Query2);
+    if (order.isEmpty() || order.compare(QLatin1String("TimeAll"), Qt::CaseInsensitive) == 0)
+        order = QStringLiteral("TimeAll");
     Query2->Close();
     Query2->ClearSQL();
     m_reportPeriod = {d1, d2};
-    const QString line = reportSql(m_logDirectory, m_reportPeriod);
+    const QString line = reportSql(m_logDirectory, m_reportPeriod, order);
     Query2->AddSQL(line);
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period

@@ -198,6 +198,17 @@ private:
     std::unique_ptr<ReportDataLink> m_reportLink;
 };
 
+// The report query's property that keeps the sort order restored from the
+// settings until the report is first built.
+inline const char* const kRestoredReportOrder = "restoredOrder";
+
+// The report columns a query's ORDER BY names, as "TIMEALL,SITE"; "" when
+// it has none.
+QString reportOrderOf(const TQuery& query);
+// The order text when it names report columns only, separated by ","; ""
+// otherwise (the report's own order is used then).
+QString validReportOrder(const QString& order);
+
 // The default log directory: the proxy's installation folder on the proxy
 // host's shared drive.
 QString defaultLogDirectory();

@@ -1,4 +1,5 @@
 // The main window's controls and datasets with their design values.
+#include "app/ColumnLayout.h"
 #include "app/ReportDataLink.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
@@ -598,6 +599,34 @@ void TForm1::createStorage()
             const int index = text.toInt(&ok);
             if (ok)
                 SetRadioGroup1ItemIndex(index);
+        });
+    // The grids' column layouts and the report's sort order. A layout that
+    // no longer names the grid's columns is ignored.
+    for (TDBGrid* grid : std::initializer_list<TDBGrid*>{AdDBGrid1, DBGrid2, AdDBGrid2}) {
+        QPointer<TDBGrid> g(grid);
+        FormStorage1->addStoredProperty(
+            grid->objectName() + QStringLiteral(".Layout"),
+            [g]() -> std::optional<QString> {
+                if (!g)
+                    return std::nullopt;
+                return columnLayoutText(*g);
+            },
+            [g](const QString& text) {
+                if (g)
+                    applyColumnLayout(*g, text);
+            });
+    }
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.Order"),
+        [query = QPointer<TQuery>(Query2)]() -> std::optional<QString> {
+            if (!query)
+                return std::nullopt;
+            // The order of the report on screen; before any, the one restored.
+            return query->SQL().isEmpty() ? query->property(kRestoredReportOrder).toString()
+                                          : reportOrderOf(*query);
+        },
+        [this](const QString& text) {
+            Query2->setProperty(kRestoredReportOrder, validReportOrder(text));
         });
     FormStorage1->addStoredProperty(
         QStringLiteral("AdDBGrid2.SizeUnit"),

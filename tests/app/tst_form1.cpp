@@ -2273,6 +2273,101 @@ private slots:
         QVERIFY(lines.contains("Рабочая папка: " + QDir::toNativeSeparators(m_dir->path())));
         QVERIFY(lines.contains("Файл настроек: " + QDir::toNativeSeparators(iniPath())));
     }
+
+    // --- grid layouts remembered ---------------------------------------------------
+
+    static QString layoutOf(const TDBGrid* grid)
+    {
+        QStringList parts;
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            const TColumn* c = grid->Columns()->Items(i);
+            parts << QString("%1:%2:%3").arg(c->FieldName()).arg(c->Width()).arg(c->Visible());
+        }
+        return parts.join(',');
+    }
+
+    void gridLayoutsAndTheReportOrderComeBack()
+    {
+        writeSample();
+        QString log, raw, report;
+        {
+            TForm1 form;
+            showActive(form);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            form.AdDBGrid1->Columns()->Move(0, 3);
+            form.AdDBGrid1->Columns()->Items(1)->SetWidth(77);
+            form.DBGrid2->Columns()->Items(2)->SetVisible(false);
+            form.AdDBGrid2->Columns()->Move(6, 0);
+            form.AdDBGrid2->Columns()->Items(2)->SetWidth(150);
+            form.AdDBGrid2->Columns()->Items(4)->SetVisible(false);
+            form.AdDBGrid2->SortByField(form.Query2->FieldByName("SITE"));
+            QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY TIMEALL,SITE"));
+            log = layoutOf(form.AdDBGrid1);
+            raw = layoutOf(form.DBGrid2);
+            report = layoutOf(form.AdDBGrid2);
+            form.close();
+        }
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(layoutOf(form.AdDBGrid1), log);
+        QCOMPARE(layoutOf(form.DBGrid2), raw);
+        QCOMPARE(layoutOf(form.AdDBGrid2), report);
+        QVERIFY(!form.AdDBGrid2->Columns()->Items(4)->Visible());
+        // The next report is in the stored order, and keeps it when rebuilt.
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(
+            form.Query2->SQL().join(' ').endsWith(" group by Site, Name order by TIMEALL,SITE"));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" order by TIMEALL,SITE"));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // A stored layout that does not name exactly the grid's columns is
+    // ignored; so is an order naming anything but report columns.
+    void storedLayoutThatNoLongerFitsIsIgnored_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("order");
+        const QString ok = "Times:46:1,SITE:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,"
+                           "BYTESALL:80:1,TimeAll:65:1";
+        QTest::newRow("a column fewer") << "SITE:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,"
+                                           "BYTESALL:80:1,TimeAll:65:1"
+                                        << "SITE; delete";
+        QTest::newRow("a column more") << ok + ",EXTRA:10:1"
+                                       << "SITE,SITE";
+        QTest::newRow("a renamed column")
+            << "Times:46:1,HOST:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,BYTESALL:80:1,"
+               "TimeAll:65:1"
+            << "HOST";
+        QTest::newRow("a column twice")
+            << "Times:46:1,Times:46:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,BYTESALL:80:1,"
+               "TimeAll:65:1"
+            << "";
+        QTest::newRow("a bad width") << QString(ok).replace("SITE:271", "SITE:wide") << "1";
+        QTest::newRow("a bad visibility")
+            << QString(ok).replace("NAME:89:1", "NAME:89:yes") << "SITE DESC";
+        QTest::newRow("garbage") << "garbage"
+                                 << ",";
+    }
+    void storedLayoutThatNoLongerFitsIsIgnored()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, order);
+        writeProcessedLog({QDate(2024, 6, 3)});
+        QString design;
+        {
+            TForm1 form;
+            design = layoutOf(form.AdDBGrid2);
+        }
+        writeSetting("AdDBGrid2_Layout", layout);
+        writeSetting("AdDBGrid2_Order", order);
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(layoutOf(form.AdDBGrid2), design);
+        form.BitBtn2Click();
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" group by Site, Name order by TimeAll"));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestForm1)
