@@ -6,12 +6,12 @@
 #include "controls/Panel.h"
 #include "controls/SettingsFile.h"
 #include "controls/WaitCursor.h"
+#include "data/PathResolver.h"
 #include "data/Query.h"
 #include "support/Environment.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 
 void TForm1::N5Click()
@@ -51,11 +51,14 @@ void TForm1::updateLogNotice()
         return;
     }
     const QString folder = QDir::toNativeSeparators(m_logDirectory);
+    // The names are found as the log's open finds them: either separator,
+    // any letter case.
+    const QString base = QDir::currentPath();
     QString text;
-    if (!QDir(m_logDirectory.isEmpty() ? QStringLiteral(".") : m_logDirectory).exists())
+    if (resolvePath(base, m_logDirectory.isEmpty() ? QStringLiteral(".") : m_logDirectory)
+            .isEmpty())
         text = QStringLiteral("Папка журнала прокси-сервера %1 не найдена.").arg(folder);
-    else if (!QFileInfo::exists(m_logDirectory + QStringLiteral("history.dbf")) &&
-             !QFileInfo::exists(m_logDirectory + QStringLiteral("HISTORY.DBF")))
+    else if (resolvePath(base, m_logDirectory + QStringLiteral("history.dbf")).isEmpty())
         text =
             QStringLiteral("В папке журнала прокси-сервера %1 нет файла history.dbf.").arg(folder);
     else

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRadioButton>
 
 int TForm1::RadioGroup1ItemIndex() const
@@ -123,10 +124,18 @@ void TForm1::BitBtn3Click()
         &filter);
     if (path.isEmpty())
         return;
-    const bool asHtml = filter == html ||
-                        path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
-                        path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
-    if (QFileInfo(path).suffix().isEmpty())
+    // The chosen type decides the format; the name takes its extension (the
+    // proposed ".csv" of a name saved as HTML becomes ".html").
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool asHtml =
+        filter == html ||
+        (filter != csv && (suffix == QLatin1String("html") || suffix == QLatin1String("htm")));
+    const bool otherType = asHtml
+                               ? suffix == QLatin1String("csv")
+                               : suffix == QLatin1String("html") || suffix == QLatin1String("htm");
+    if (otherType)
+        path.chop(suffix.size() + 1);
+    if (suffix.isEmpty() || otherType)
         path += asHtml ? QStringLiteral(".html") : QStringLiteral(".csv");
     WaitCursor wait;
     if (asHtml)
@@ -142,6 +151,9 @@ void TForm1::BitBtn1Click()
     const ReportTable table = shownReport();
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(reportHeading(table).first());
+    // Without a printer the preview still shows, and prints to a PDF file.
+    if (QPrinterInfo::availablePrinterNames().isEmpty())
+        printer.setOutputFormat(QPrinter::PdfFormat);
     const SizeUnit unit = m_sizeUnit;
     Environment::current().part<WindowDialogs>().printPreview(
         this, printer, [&table, unit](QPrinter* target) { printReport(table, unit, *target); });

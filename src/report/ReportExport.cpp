@@ -52,8 +52,8 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-// The page; `interactive` adds the sorting script.
-QString page(const ReportTable& table, SizeUnit unit, bool interactive)
+// The page, with the script that sorts its table.
+QString page(const ReportTable& table, SizeUnit unit)
 {
     const QStringList heading = reportHeading(table);
     QString html;
@@ -66,8 +66,7 @@ QString page(const ReportTable& table, SizeUnit unit, bool interactive)
                            "th { background: #e8e8e8; }\n"
                            "td.number { text-align: right; white-space: nowrap; }\n"
                            "tr.totals td { font-weight: bold; }\n");
-    if (interactive)
-        html += QStringLiteral("th { cursor: pointer; }\n");
+    html += QStringLiteral("th { cursor: pointer; }\n");
     html += QStringLiteral("</style>\n</head>\n<body>\n<h1>") + escaped(heading.first()) +
             QStringLiteral("</h1>\n");
     for (qsizetype i = 1; i < heading.size(); ++i)
@@ -106,31 +105,29 @@ QString page(const ReportTable& table, SizeUnit unit, bool interactive)
                     QStringLiteral("</td>");
     }
     html += QStringLiteral("</tr>\n</tfoot>\n</table>\n");
-    if (interactive) {
-        // Written without "<" and "&" so that the page stays well-formed XML.
-        html += QStringLiteral(
-            "<script>\n"
-            "document.querySelectorAll('#report thead th').forEach(function (th, column) {\n"
-            "  th.addEventListener('click', function () {\n"
-            "    var body = document.querySelector('#report tbody');\n"
-            "    var rows = Array.from(body.rows);\n"
-            "    var up = th.getAttribute('data-order') !== 'up';\n"
-            "    document.querySelectorAll('#report thead th').forEach(function (other) {\n"
-            "      other.removeAttribute('data-order'); });\n"
-            "    th.setAttribute('data-order', up ? 'up' : 'down');\n"
-            "    rows.sort(function (a, b) {\n"
-            "      var x = a.cells[column], y = b.cells[column];\n"
-            "      var d = x.hasAttribute('data-value')\n"
-            "        ? Number(x.getAttribute('data-value')) - "
-            "Number(y.getAttribute('data-value'))\n"
-            "        : x.textContent.localeCompare(y.textContent, 'ru');\n"
-            "      return up ? d : -d;\n"
-            "    });\n"
-            "    rows.forEach(function (row) { body.appendChild(row); });\n"
-            "  });\n"
-            "});\n"
-            "</script>\n");
-    }
+    // Written without "<" and "&" so that the page stays well-formed XML.
+    html += QStringLiteral(
+        "<script>\n"
+        "document.querySelectorAll('#report thead th').forEach(function (th, column) {\n"
+        "  th.addEventListener('click', function () {\n"
+        "    var body = document.querySelector('#report tbody');\n"
+        "    var rows = Array.from(body.rows);\n"
+        "    var up = th.getAttribute('data-order') !== 'up';\n"
+        "    document.querySelectorAll('#report thead th').forEach(function (other) {\n"
+        "      other.removeAttribute('data-order'); });\n"
+        "    th.setAttribute('data-order', up ? 'up' : 'down');\n"
+        "    rows.sort(function (a, b) {\n"
+        "      var x = a.cells[column], y = b.cells[column];\n"
+        "      var d = x.hasAttribute('data-value')\n"
+        "        ? Number(x.getAttribute('data-value')) - "
+        "Number(y.getAttribute('data-value'))\n"
+        "        : x.textContent.localeCompare(y.textContent, 'ru');\n"
+        "      return up ? d : -d;\n"
+        "    });\n"
+        "    rows.forEach(function (row) { body.appendChild(row); });\n"
+        "  });\n"
+        "});\n"
+        "</script>\n");
     html += QStringLiteral("</body>\n</html>\n");
     return html;
 }
@@ -169,15 +166,10 @@ void writeReportCsv(const ReportTable& table, const QString& path)
 
 QString reportHtml(const ReportTable& table, SizeUnit unit)
 {
-    return page(table, unit, true);
+    return page(table, unit);
 }
 
 void writeReportHtml(const ReportTable& table, const QString& path, SizeUnit unit)
 {
     writeFile(path, reportHtml(table, unit).toUtf8());
-}
-
-QString reportPrintHtml(const ReportTable& table, SizeUnit unit)
-{
-    return page(table, unit, false);
 }

@@ -26,10 +26,6 @@ void writeReportCsv(const ReportTable& table, const QString& path);
 QString reportHtml(const ReportTable& table, SizeUnit unit);
 void writeReportHtml(const ReportTable& table, const QString& path, SizeUnit unit);
 
-// The same page for printing: no script, the table's heading row repeats
-// on every page (QTextDocument reads <thead> so).
-QString reportPrintHtml(const ReportTable& table, SizeUnit unit);
-
 // The heading lines of a report: "Отчёт по трафику за 01.06.2024 - 30.06.2024"
 // and "Пороги: ...", plus "Фильтр: ..." when a filter other than the
 // thresholds' own is in force.

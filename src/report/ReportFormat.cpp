@@ -52,6 +52,19 @@ QString sizeUnitName(SizeUnit unit)
     return QStringLiteral("байт");
 }
 
+QString sizeUnitPlural(SizeUnit unit)
+{
+    switch (unit) {
+    case SizeUnit::Kbytes:
+        return QStringLiteral("Кбайтах");
+    case SizeUnit::Mbytes:
+        return QStringLiteral("Мбайтах");
+    case SizeUnit::Bytes:
+        break;
+    }
+    return QStringLiteral("байтах");
+}
+
 QString reportCellText(const ReportColumn& column, const QVariant& value, SizeUnit unit)
 {
     if (!value.isValid() || value.isNull())
@@ -78,11 +91,9 @@ QString totalsText(const ReportTable& table, SizeUnit unit)
         const ReportColumn& column = table.columns[c];
         if (column.kind == ReportColumnKind::Text)
             continue;
-        QString text =
-            column.title + QLatin1Char(' ') + reportCellText(column, table.total(int(c)), unit);
-        if (column.kind == ReportColumnKind::Bytes)
-            text += QLatin1Char(' ') + sizeUnitName(unit);
-        parts << text;
+        parts << column.title + QLatin1Char(' ') +
+                     reportCellText(column, table.total(int(c)), unit);
     }
-    return QStringLiteral("Итого: ") + parts.join(QStringLiteral("; "));
+    return QStringLiteral("Итого (трафик в %1): ").arg(sizeUnitPlural(unit)) +
+           parts.join(QStringLiteral("; "));
 }

@@ -21,6 +21,9 @@ QString sizeUnitName(SizeUnit unit);
 // A value of a report column as shown: text as is, byte counts in the
 // unit, seconds and counts grouped; a null value is empty.
 QString reportCellText(const ReportColumn& column, const QVariant& value, SizeUnit unit);
-// The totals in one line: "Итого: входящий трафик 1 234, ..., файлов 7"
-// (the numeric columns of the table, in its order, by their titles).
+// The unit's name after "в": "байтах", "Кбайтах", "Мбайтах".
+QString sizeUnitPlural(SizeUnit unit);
+// The totals in one line: "Итого (трафик в байтах): Входящий трафик 1 234;
+// ...; Файлов 7" (the numeric columns of the table, in its order, by their
+// titles).
 QString totalsText(const ReportTable& table, SizeUnit unit);

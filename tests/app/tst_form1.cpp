@@ -941,7 +941,7 @@ private slots:
         QCOMPARE(sites, QStringList({"http://b.ru", "http://c.ru", "http://a.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->TotalHeight(), footerHeight);
         QCOMPARE(form.AdDBGrid2->FooterOrderNum(), -1);
-        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого: "));
+        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого "));
         // A click on the report's own key takes it out: the sites alone order
         // the rows, and a.ru, last by time, comes first.
         clickTitle(form.AdDBGrid2, "TimeAll");
@@ -949,7 +949,7 @@ private slots:
         sites = reportSites();
         QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->Count(), 1);
-        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого: "));
+        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого "));
         QVERIFY(m_reports->texts.isEmpty());
     }
 
@@ -1884,10 +1884,10 @@ private slots:
                  std::vector<std::pair<const char*, QString>>{{"BYTESIN", "Входящий трафик"},
                                                               {"BYTESOUT", "Исходящий трафик"},
                                                               {"BYTESALL", "Общий трафик"}})
-                parts << title + " " + groupedNumber(shownSum(form, field)) + " байт";
+                parts << title + " " + groupedNumber(shownSum(form, field));
             parts << "Время(сек.) " + groupedNumber(shownSum(form, "TimeAll"));
             parts << "Файлов " + groupedNumber(shownSum(form, "Times"));
-            return " Итого: " + parts.join("; ");
+            return " Итого (трафик в байтах): " + parts.join("; ");
         };
         const int all = form.Query2->RecordCount();
         QVERIFY(all > 20);
@@ -1950,9 +1950,11 @@ private slots:
             QCOMPARE(int(form.sizeUnit()), unit);
             TField* all = form.Query2->FieldByName("BYTESALL");
             QCOMPARE(all->DisplayText(), sizeText(all->AsFloat(), SizeUnit(unit)));
-            QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().contains(
-                sizeText(shownSum(form, "BYTESALL"), SizeUnit(unit)) + " " +
-                sizeUnitName(SizeUnit(unit))));
+            const QString footer = form.AdDBGrid2->Footers()->GetFooter(0)->Caption();
+            QVERIFY(
+                footer.startsWith(" Итого (трафик в " + sizeUnitPlural(SizeUnit(unit)) + "): "));
+            QVERIFY(footer.contains("Общий трафик " +
+                                    sizeText(shownSum(form, "BYTESALL"), SizeUnit(unit)) + ";"));
             // Sorting and the thresholds read the exact values.
             QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8));
             form.AdDBGrid2->SortByField(form.Query2->FieldByName("TimeAll")); // out of the order
@@ -2060,8 +2062,22 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    // The chosen type decides the format and the extension.
+    void savedHtmlIsTheGridAsShown_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "out"
+                                      << "out.html";
+        QTest::newRow("the proposed .csv") << "out.csv"
+                                           << "out.html";
+        QTest::newRow(".htm") << "out.HTM"
+                              << "out.HTM";
+    }
     void savedHtmlIsTheGridAsShown()
     {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
         writeSample();
         TForm1 form;
         prepareShapedReport(form);
@@ -2069,7 +2085,7 @@ private slots:
             return;
         const QList<QStringList> want = gridRows(form);
         ScopedDialogs scoped;
-        const QString path = m_dir->filePath("out"); // the type's extension is added
+        const QString path = m_dir->filePath(chosen);
         QString offered;
         scoped.dialogs.onSaveFileName = [&](const QString&, const QString& filters,
                                             QString* filter) {
@@ -2079,7 +2095,8 @@ private slots:
         };
         QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
         QCOMPARE(offered, QStringLiteral("Текст CSV для электронных таблиц (*.csv)"));
-        QFile f(path + ".html");
+        QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files), QStringList({written}));
+        QFile f(m_dir->filePath(written));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QXmlStreamReader xml(&f);
         QList<QStringList> got;
