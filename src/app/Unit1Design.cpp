@@ -1,5 +1,7 @@
 // The main window's controls and datasets with their design values.
+#include "app/ColumnLayout.h"
 #include "app/LogDerivation.h"
+#include "app/ReportDataLink.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -14,9 +16,12 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "grid/GridFooters.h"
 #include "grid/_Grid.h"
+#include "report/ReportQuery.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -193,15 +198,7 @@ void TForm1::createDataSets()
 
     // The report; its text is built by "Сформировать".
     Query2 = named(new TQuery(this), "Query2");
-    Query2->SetFiltered(true);
-    Query2->AddField(QStringLiteral("SITE"), ftString, 40)->SetDisplayWidth(58);
-    Query2->AddField(QStringLiteral("NAME"), ftString, 50)->SetDisplayWidth(37);
-    Query2->AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)
-        ->SetDisplayLabel(QStringLiteral("Время(сек.)"));
-    Query2->AddField(QStringLiteral("Times"), ftInteger);
+    defineReportFields(*Query2);
     DataSource1->SetDataSet(Query2);
 
     // The staff list, ordered by Code, and the IP-address map.
@@ -232,10 +229,18 @@ void TForm1::createMenu()
     N4 = N1->addAction(QStringLiteral("Выход"));
     N4->setObjectName(QStringLiteral("N4"));
     connect(N4, &QAction::triggered, this, [this] { guarded(this, [this] { N4Click(); }); });
-    N3 = menuBar()->addAction(QStringLiteral("Настройки"));
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+    N3 = settings->menuAction();
     N3->setObjectName(QStringLiteral("N3"));
-    N2 = menuBar()->addAction(QStringLiteral("Помощь"));
+    N5 = settings->addAction(QStringLiteral("Папка журнала прокси-сервера..."));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, [this] { guarded(this, [this] { N5Click(); }); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    N2 = help->menuAction();
     N2->setObjectName(QStringLiteral("N2"));
+    N6 = help->addAction(QStringLiteral("О программе"));
+    N6->setObjectName(QStringLiteral("N6"));
+    connect(N6, &QAction::triggered, this, [this] { guarded(this, [this] { N6Click(); }); });
 }
 
 void TForm1::createLogTab()
@@ -244,6 +249,9 @@ void TForm1::createLogTab()
     auto* layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    createLogNotice();
+    layout->addWidget(LogNotice);
 
     Panel4 = named(new TPanel(TabSheet1), "Panel4");
     Panel4->setFixedHeight(30);
@@ -487,6 +495,22 @@ void TForm1::createReportTab()
 
     connect(BitBtn2, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn3Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn1Click(); }); });
+    // The period items and their decade, month and year.
+    for (QRadioButton* item : RadioItems)
+        connect(item, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                guarded(this, [this] { RadioGroup1Click(); });
+        });
+    for (TSpinEdit* spin : {SpinEdit2, SpinEdit3})
+        connect(spin, &TSpinEdit::changed, this,
+                [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    createReportSummary();
     // One handler for both threshold switches.
     for (QCheckBox* box : {CheckBox2, CheckBox3})
         connect(box, &QCheckBox::toggled, this,
@@ -551,4 +575,134 @@ void TForm1::createStorage()
     FormStorage1->addStoredProperty(CheckBox3);
     FormStorage1->addStoredProperty(SpinEdit1);
     FormStorage1->addStoredProperty(SpinEdit4);
+    // The period presets: the decade, month and year first, then the item,
+    // whose choice sets the date pickers from them.
+    FormStorage1->addStoredProperty(SpinEdit2);
+    FormStorage1->addStoredProperty(SpinEdit3);
+    QPointer<QComboBox> month(ComboBox1);
+    FormStorage1->addStoredProperty(
+        QStringLiteral("ComboBox1.ItemIndex"),
+        [month]() -> std::optional<QString> {
+            if (!month)
+                return std::nullopt;
+            return QString::number(month->currentIndex());
+        },
+        [month](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (month && ok && index >= -1 && index < month->count())
+                month->setCurrentIndex(index);
+        });
+    // A save pass may run while the window is being destroyed: the getters
+    // read the controls through guarded pointers only.
+    std::vector<QPointer<QRadioButton>> items(std::begin(RadioItems), std::end(RadioItems));
+    FormStorage1->addStoredProperty(
+        QStringLiteral("RadioGroup1.ItemIndex"),
+        [items]() -> std::optional<QString> {
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i] && items[i]->isChecked())
+                    return QString::number(i);
+            return std::nullopt;
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (ok)
+                SetRadioGroup1ItemIndex(index);
+        });
+    // The grids' column layouts and the report's sort order. A layout that
+    // no longer names the grid's columns is ignored.
+    for (TDBGrid* grid : std::initializer_list<TDBGrid*>{AdDBGrid1, DBGrid2, AdDBGrid2}) {
+        QPointer<TDBGrid> g(grid);
+        FormStorage1->addStoredProperty(
+            grid->objectName() + QStringLiteral(".Layout"),
+            [g]() -> std::optional<QString> {
+                if (!g)
+                    return std::nullopt;
+                return columnLayoutText(*g);
+            },
+            [g](const QString& text) {
+                if (g)
+                    applyColumnLayout(*g, text);
+            });
+    }
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.Order"),
+        [query = QPointer<TQuery>(Query2)]() -> std::optional<QString> {
+            if (!query)
+                return std::nullopt;
+            // The order of the report on screen; before any, the one restored.
+            return query->SQL().isEmpty() ? query->property(kRestoredReportOrder).toString()
+                                          : reportOrderOf(*query);
+        },
+        [this](const QString& text) {
+            Query2->setProperty(kRestoredReportOrder, validReportOrder(text));
+        });
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.SizeUnit"),
+        [units = QPointer<QActionGroup>(SizeUnits)]() -> std::optional<QString> {
+            if (!units || !units->checkedAction())
+                return std::nullopt;
+            return QString::number(units->actions().indexOf(units->checkedAction()));
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int unit = text.toInt(&ok);
+            if (ok && unit >= int(SizeUnit::Bytes) && unit <= int(SizeUnit::Mbytes))
+                setSizeUnit(SizeUnit(unit));
+        });
+}
+
+void TForm1::createLogNotice()
+{
+    LogNotice = named(new TPanel(TabSheet1), "LogNotice");
+    auto* row = new QHBoxLayout(LogNotice);
+    row->setContentsMargins(6, 3, 6, 3);
+    LogNoticeLabel = named(new QLabel(LogNotice), "LogNoticeLabel");
+    LogNoticeButton = named(new QPushButton(QStringLiteral("Указать папку журнала..."), LogNotice),
+                            "LogNoticeButton");
+    row->addWidget(LogNoticeLabel, 1);
+    row->addWidget(LogNoticeButton);
+    LogNotice->hide();
+    connect(LogNoticeButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { N5Click(); }); });
+}
+
+void TForm1::createReportSummary()
+{
+    // The totals line under the rows; no line shows the sort order.
+    TAdSFooter* totals = AdDBGrid2->Footers()->Add();
+    totals->SetAlignment(taLeftJustify);
+    totals->SetColor(clWindow);
+    TFont totalsFont = sansSerif8(true);
+    totalsFont.SetColor(clNavy);
+    totals->SetFont(totalsFont);
+    totals->SetHeight(19);
+    totals->SetVisible(true);
+
+    // The byte columns show digit groups, or Kbytes or Mbytes; the values
+    // the grid sorts and filters by stay exact.
+    for (const char* name : {"BYTESIN", "BYTESOUT", "BYTESALL"})
+        Query2->FieldByName(QString::fromLatin1(name))->OnGetText = [this](const QVariant& v) {
+            return sizeText(v.toDouble(), m_sizeUnit);
+        };
+    SizeMenu = AdDBGrid2->Menu()->addMenu(QStringLiteral("Размеры"));
+    SizeMenu->setObjectName(QStringLiteral("SizeMenu"));
+    SizeUnits = new QActionGroup(SizeMenu);
+    const std::pair<SizeUnit, const char*> units[] = {{SizeUnit::Bytes, "В байтах"},
+                                                      {SizeUnit::Kbytes, "В Кбайтах"},
+                                                      {SizeUnit::Mbytes, "В Мбайтах"}};
+    for (const auto& [unit, caption] : units) {
+        QAction* action = SizeMenu->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setChecked(unit == m_sizeUnit);
+        SizeUnits->addAction(action);
+        const SizeUnit chosen = unit;
+        connect(action, &QAction::triggered, this,
+                [this, chosen] { guarded(this, [this, chosen] { setSizeUnit(chosen); }); });
+    }
+
+    ReportStatus = named(new QLabel(this), "ReportStatus");
+    m_reportLink = std::make_unique<ReportDataLink>(this);
+    m_reportLink->SetDataSource(DataSource1);
 }

@@ -87,12 +87,17 @@ public:
     void SetAsDateTime(const QDateTime& value);
     bool AsBoolean() const;
 
-    // The text shown for the value: dates in the short date format, times in
-    // the long time format, numbers with the regional decimal separator.
-    QString DisplayText() const { return textOf(Value()); }
+    // The text shown for the value: OnGetText's when set, else dates in the
+    // short date format, times in the long time format, numbers with the
+    // regional decimal separator.
+    QString DisplayText() const;
     // The same for any value of this field's type (used for views that read
     // records without moving the cursor).
     QString textOf(const QVariant& value) const;
+    // Gives DisplayText of a non-null value in place of the type's own form
+    // (a window showing numbers its way). The value, AsString, and the
+    // sorting and filtering that read them, are unchanged.
+    std::function<QString(const QVariant& value)> OnGetText;
 
     // Whether the field accepts the character as typed input: '+', '-' and
     // digits for integer fields; these, 'E', 'e' and the decimal separator for

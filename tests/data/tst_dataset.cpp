@@ -138,6 +138,32 @@ private slots:
         }
     }
 
+    // OnGetText changes the shown text only: the value, AsString, the filter
+    // and Locate read the value as stored.
+    void onGetTextChangesOnlyTheShownText()
+    {
+        auto t = openTable();
+        TField* price = t->FieldByName("PRICE");
+        price->OnGetText = [](const QVariant& v) {
+            return QStringLiteral("~%1").arg(v.toDouble());
+        };
+        t->First();
+        QCOMPARE(price->DisplayText(), QStringLiteral("~1.25"));
+        QCOMPARE(price->AsString(), QStringLiteral("1,25"));
+        QCOMPARE(price->AsFloat(), 1.25);
+        t->SetFiltered(true);
+        t->SetFilter("PRICE>2");
+        QCOMPARE(t->RecordCount(), 3);
+        QVERIFY(t->Locate("PRICE", 7.0, {}));
+        QCOMPARE(price->DisplayText(), QStringLiteral("~7"));
+        // A null value shows empty, not through the hook.
+        t->SetFilter(QString());
+        QVERIFY(t->Locate("QTY", 3, {}));
+        QVERIFY(!t->FieldByName("DAY")->Value().isValid());
+        t->FieldByName("DAY")->OnGetText = [](const QVariant&) { return QStringLiteral("x"); };
+        QCOMPARE(t->FieldByName("DAY")->DisplayText(), QString());
+    }
+
     void fieldsAndTypes()
     {
         auto t = openTable();
