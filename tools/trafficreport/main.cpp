@@ -34,7 +34,6 @@ void processLog(const QString& logDirectory, ProgressMeter& meter)
     LogPass::run(log, [&meter, total](int scanned, const QDate&) {
         meter.update(QStringLiteral("Обработка журнала"), scanned, total);
     });
-    meter.update(QStringLiteral("Обработка журнала"), total, total);
     meter.finish();
     log.Close();
 }
