@@ -43,7 +43,8 @@ private:
     };
 
     // The program in the work folder, its settings in the test's config folder.
-    Run run(const QStringList& arguments, const QString& locale = QString()) const
+    Run run(const QStringList& arguments, const QString& locale = QString(),
+            const QString& folder = QString()) const
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +54,7 @@ private:
             env.insert(QStringLiteral("LANG"), locale);
         }
         process.setProcessEnvironment(env);
-        process.setWorkingDirectory(workDir());
+        process.setWorkingDirectory(folder.isEmpty() ? workDir() : folder);
         process.start(QStringLiteral(TRAFFICREPORT_PATH), arguments);
         Run out;
         if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
@@ -503,6 +504,25 @@ private slots:
         const QStringList after = tsvRows(cli.out);
         QCOMPARE(after, windowRows(period, ReportThresholds()));
         QVERIFY(after != before);
+    }
+
+    void relativeFoldersAreTakenFromTheCurrentFolder()
+    {
+        writeSample(3000);
+        const ReportPeriod period{sampleFirstDay(), sampleLastDay()};
+        const QStringList options =
+            periodArguments(period) + thresholdArguments(ReportThresholds());
+        const QStringList absolute = tsvRows(run(baseArguments() + options).out);
+        QVERIFY(absolute.size() > 3);
+        // From the folder above both: "log" and "work" are its subfolders.
+        const Run relative = run(QStringList{"--log-dir", "log", "--work-dir", "work"} + options +
+                                     QStringList{"--process"},
+                                 QString(), m_dir->path());
+        QCOMPARE(relative.code, 0);
+        QVERIFY2(relative.err.isEmpty(), relative.err.constData());
+        // The pass worked on the same log the report read.
+        QCOMPARE(tsvRows(relative.out), windowRows(period, ReportThresholds()));
+        QVERIFY(tsvRows(relative.out) != absolute);
     }
 
     void failuresExitWithOne_data()

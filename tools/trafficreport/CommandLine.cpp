@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <optional>
 
@@ -278,8 +279,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
             thresholds.seconds = window.thresholds.seconds;
         }
     }
+    // Folders given on the command line are relative to the current folder;
+    // a stored log folder is the window's, relative to the work folder.
     if (values.contains(QStringLiteral("log-dir")))
-        command.request.logDirectory = values.value(QStringLiteral("log-dir"));
-    command.request.workDirectory = values.value(QStringLiteral("work-dir"));
+        command.request.logDirectory =
+            QDir::current().absoluteFilePath(values.value(QStringLiteral("log-dir")));
+    if (values.contains(QStringLiteral("work-dir")))
+        command.request.workDirectory =
+            QDir::current().absoluteFilePath(values.value(QStringLiteral("work-dir")));
     return out;
 }

@@ -42,9 +42,10 @@ struct ParsedCommandLine
 
 // Reads `arguments` (the program's name first). Options not given take
 // their values from `defaults` (the window's settings); --work-dir defaults
-// to the current folder. Dates are ISO (2026-11-30) whatever the locale.
-// `defaults` is called only when a run needs it, with the settings file's
-// path (--settings, else windowSettingsPath()); it may throw.
+// to the current folder. Folders given are made absolute against the
+// current folder; a log folder from the settings is kept as stored. Dates are ISO (2026-11-30)
+// whatever the locale. `defaults` is called only when a run needs it, with the settings file's path
+// (--settings, else windowSettingsPath()); it may throw.
 ParsedCommandLine parseCommandLine(const QStringList& arguments,
                                    const std::function<WindowSettings(const QString&)>& defaults);
 

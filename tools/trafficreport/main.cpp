@@ -10,6 +10,7 @@
 #include "support/Environment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <cstdio>
 #include <exception>
@@ -102,8 +103,14 @@ int main(int argc, char* argv[])
         }
         const ReportCommand& command = parsed.command;
         ProgressMeter meter = ProgressMeter::forStandardError();
-        if (command.process)
-            processLog(command.request.logDirectory, meter);
+        if (command.process) {
+            // The log the report reads: a relative folder is taken from the
+            // work folder, as the report's SQL text takes it.
+            const QDir work(command.request.workDirectory.isEmpty()
+                                ? QDir::currentPath()
+                                : command.request.workDirectory);
+            processLog(work.filePath(command.request.logDirectory), meter);
+        }
         // The report runs inside the SQL layer in one step: the line shows
         // the step, not records.
         meter.update(QStringLiteral("Построение отчёта"), 0, 1);
