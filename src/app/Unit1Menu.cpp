@@ -56,8 +56,8 @@ void TForm1::updateLogNotice()
         text = QStringLiteral("Папка журнала прокси-сервера %1 не найдена.").arg(folder);
     else if (!QFileInfo::exists(m_logDirectory + QStringLiteral("history.dbf")) &&
              !QFileInfo::exists(m_logDirectory + QStringLiteral("HISTORY.DBF")))
-        text = QStringLiteral("В папке журнала прокси-сервера %1 нет файла history.dbf.")
-                   .arg(folder);
+        text =
+            QStringLiteral("В папке журнала прокси-сервера %1 нет файла history.dbf.").arg(folder);
     else
         text = QStringLiteral("Журнал прокси-сервера в папке %1 не открыт.").arg(folder);
     LogNoticeLabel->setText(text);

@@ -69,8 +69,8 @@ ReportTable TForm1::shownReport() const
         const TColumn* column = AdDBGrid2->Columns()->Items(i);
         if (!column->Visible() || !Query2->FindField(column->FieldName()))
             continue;
-        table.columns.push_back(
-            {column->FieldName(), column->Title()->Caption(), reportColumnKind(column->FieldName())});
+        table.columns.push_back({column->FieldName(), column->Title()->Caption(),
+                                 reportColumnKind(column->FieldName())});
     }
     table.rows = readReportRows(*Query2, table.columns);
     return table;
@@ -88,8 +88,8 @@ void TForm1::setSizeUnit(SizeUnit unit)
 
 void TForm1::updateReportSummary()
 {
-    TAdSFooter* totals = AdDBGrid2->Footers()->Count() > 0 ? AdDBGrid2->Footers()->GetFooter(0)
-                                                           : nullptr;
+    TAdSFooter* totals =
+        AdDBGrid2->Footers()->Count() > 0 ? AdDBGrid2->Footers()->GetFooter(0) : nullptr;
     if (!Query2->Active()) {
         if (totals)
             totals->SetCaption(QString());
@@ -114,16 +114,17 @@ void TForm1::BitBtn3Click()
     const QString csv = QStringLiteral("Текст CSV для электронных таблиц (*.csv)");
     const QString html = QStringLiteral("Страница HTML (*.html)");
     QString filter = csv;
-    const QString proposed = QDir::current().filePath(
-        QStringLiteral("Трафик %1_%2.csv")
-            .arg(table.period.from.toString(QStringLiteral("yyyy-MM-dd")),
-                 table.period.to.toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString proposed =
+        QDir::current().filePath(QStringLiteral("Трафик %1_%2.csv")
+                                     .arg(table.period.from.toString(QStringLiteral("yyyy-MM-dd")),
+                                          table.period.to.toString(QStringLiteral("yyyy-MM-dd"))));
     QString path = Environment::current().part<WindowDialogs>().saveFileName(
         this, QStringLiteral("Записать отчёт"), proposed, csv + QStringLiteral(";;") + html,
         &filter);
     if (path.isEmpty())
         return;
-    const bool asHtml = filter == html || path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
+    const bool asHtml = filter == html ||
+                        path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                         path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
     if (QFileInfo(path).suffix().isEmpty())
         path += asHtml ? QStringLiteral(".html") : QStringLiteral(".csv");
