@@ -1,6 +1,6 @@
 #include "app/Unit1.h"
 
-#include "app/LogDerivation.h"
+#include "app/LogPass.h"
 #include "app/ReportDataLink.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
@@ -141,15 +141,7 @@ void TForm1::CheckBox4Click()
 
 void TForm1::Query1CalcFields(TDataSet* ds)
 {
-    const LogDerivation::LocalTime local =
-        LogDerivation::localTime(ds->FieldByName(QStringLiteral("STARTTIME"))->Value());
-    ds->FieldByName(QStringLiteral("CalcDate"))->SetValue(local.date);
-    ds->FieldByName(QStringLiteral("CalcTime"))->SetValue(local.time);
-    const QVariant type = ds->FieldByName(QStringLiteral("TYPE"))->Value();
-    ds->FieldByName(QStringLiteral("CalcSite"))
-        ->SetValue(
-            LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
-                                         ds->FieldByName(QStringLiteral("DESC"))->AsString()));
+    LogPass::calcDerivedFields(ds);
 }
 
 void TForm1::Button3Click()
@@ -157,53 +149,26 @@ void TForm1::Button3Click()
     WaitCursor wait;
     // A log on a read-only share (or without write permission) was opened
     // for reading only: say so at once instead of touching nothing silently.
-    if (Query1->Active() && Query1->Table() && Query1->Table()->isReadOnly())
-        throw EDatabaseError(
-            formatMessage("Файл журнала %s открыт только для чтения: значения полей не записаны",
-                          QDir::toNativeSeparators(Query1->Table()->fileName())));
+    LogPass::checkWritable(*Query1);
     Query1->DisableControls();
     std::exception_ptr failure;
     TBookmark saved;
     try {
         saved = Query1->GetBookmark();
-        Query1->First();
         Label4->setVisible(true);
-        TField* site = Query1->FieldByName(QStringLiteral("SITE"));
-        TField* date = Query1->FieldByName(QStringLiteral("DATE"));
-        TField* time = Query1->FieldByName(QStringLiteral("TIME"));
-        TField* calcSite = Query1->FieldByName(QStringLiteral("CalcSite"));
-        TField* calcDate = Query1->FieldByName(QStringLiteral("CalcDate"));
-        TField* calcTime = Query1->FieldByName(QStringLiteral("CalcTime"));
-        std::optional<QDate> shownDate; // the date the label was last given
-        while (!Query1->Eof()) {
-            if (site->AsString().trimmed().isEmpty()) {
-                Query1->Edit();
-                // The derived values are read before any field is set: each
-                // change of the record computes them anew.
-                const QString newSite = calcSite->AsString();
-                const QVariant newDate = calcDate->Value();
-                const QTime newTime = calcTime->Value().toTime();
-                site->SetAsString(newSite);
-                date->SetValue(newDate);
-                time->SetAsString(formatSettings().formatTime(newTime).left(8));
-                // The label shows progress; it is repainted when its text changes.
-                if (!shownDate || newDate.toDate() != *shownDate) {
-                    shownDate = newDate.toDate();
-                    const QString caption = formatSettings().formatDate(*shownDate);
-                    if (Label4->text() != caption) {
-                        Label4->setText(caption);
-                        Label4->repaint();
-                    }
-                }
-                try {
-                    Query1->Post();
-                } catch (const std::exception&) {
-                    // A record that cannot be written stays unprocessed.
-                    Query1->Cancel();
-                }
+        // The label shows the date being processed; it is repainted when its
+        // text changes.
+        std::optional<QDate> shownDate;
+        LogPass::run(*Query1, [this, &shownDate](int, const QDate& derived) {
+            if (derived.isNull() || (shownDate && derived == *shownDate))
+                return;
+            shownDate = derived;
+            const QString caption = formatSettings().formatDate(derived);
+            if (Label4->text() != caption) {
+                Label4->setText(caption);
+                Label4->repaint();
             }
-            Query1->Next();
-        }
+        });
     } catch (...) {
         failure = std::current_exception();
     }

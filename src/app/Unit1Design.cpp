@@ -1,6 +1,7 @@
 // The main window's controls and datasets with their design values.
 #include "app/ColumnLayout.h"
 #include "app/LogDerivation.h"
+#include "app/LogPass.h"
 #include "app/ReportDataLink.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
@@ -152,28 +153,9 @@ void TForm1::createDataSets()
 
     // The proxy log, types 4, 5 and 14, live, with the derived values.
     Query1 = named(new TQuery(this), "Query1");
-    Query1->SetDatabaseName(m_logDirectory);
-    Query1->SetSQL(
-        {QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
-    Query1->SetRequestLive(true);
-    Query1->SetFiltered(true);
-    Query1->SetFilter(QString());
-    const struct
-    {
-        const char* name;
-        TFieldType type;
-        int size;
-    } logFields[] = {
-        {"ID", ftFloat, 0},           {"COMPNAME", ftString, 20},  {"USERNAME", ftString, 20},
-        {"WGUSERNAME", ftString, 20}, {"IP_NUMBER", ftString, 15}, {"APPNAME", ftString, 15},
-        {"TYPE", ftSmallint, 0},      {"DESC", ftString, 100},     {"STARTTIME", ftFloat, 0},
-        {"DURATION", ftFloat, 0},     {"BYTESIN", ftFloat, 0},     {"BYTESOUT", ftFloat, 0},
-        {"DATE", ftDate, 0},          {"TIME", ftString, 8},       {"SITE", ftString, 40}};
-    for (const auto& f : logFields)
-        Query1->AddField(QString::fromLatin1(f.name), f.type, f.size);
-    TField* calcDate = Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
-    TField* calcTime = Query1->AddField(QStringLiteral("CalcTime"), ftTime, 0, fkCalculated);
-    Query1->AddField(QStringLiteral("CalcSite"), ftString, 40, fkCalculated);
+    LogPass::defineLogQuery(*Query1, m_logDirectory);
+    TField* calcDate = Query1->FindField(QStringLiteral("CalcDate"));
+    TField* calcTime = Query1->FindField(QStringLiteral("CalcTime"));
     Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
     // The local date and time alone, as Query1CalcFields computes them, for
     // a search over the log that reads one of them in every record.
@@ -191,8 +173,7 @@ void TForm1::createDataSets()
     Query3 = named(new TQuery(this), "Query3");
     Query3->SetDatabaseName(m_logDirectory);
     Query3->SetSQL({QStringLiteral("select * from history.dbf")});
-    for (const auto& f : logFields)
-        Query3->AddField(QString::fromLatin1(f.name), f.type, f.size);
+    LogPass::addLogFields(*Query3);
     DataSource5->SetDataSet(Query3);
     connect(Query3, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
