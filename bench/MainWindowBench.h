@@ -36,8 +36,15 @@ public:
         const double generated = seconds([&] { writeSampleLog(logDir, dir.path(), options); });
         std::printf("generate: %.3f s (%d records)\n", generated, records);
         QDir::setCurrent(dir.path());
+        setLogDirectory(logDir);
+    }
+
+    // Points the window's settings at another log folder (with a trailing
+    // separator): windows made from now on open the log there.
+    void setLogDirectory(const QString& folder)
+    {
         SettingsFile(true, SettingsFile::defaultName(true))
-            .writeString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), logDir);
+            .writeString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), folder);
     }
 
     bool valid() const { return dir.isValid(); }

@@ -1,17 +1,20 @@
-// dBase table file benchmark: writes a log with the layout of the proxy's
-// history.dbf (1,000,000 records by default; the first argument changes
-// it) into a temporary folder, then times, each beside a hand-written floor
-// (a plain loop over the mapped bytes that does the least work giving the
-// same answer):
+// dBase table file benchmark: writes the sample log (the program's own
+// layout of the proxy's history.dbf, as gensample writes it; 1,000,000
+// records by default, the first argument changes it), then times, each
+// beside a hand-written floor (a plain loop over the mapped bytes that does
+// the least work giving the same answer):
 //   full_scan            every field of every record through value()
 //   select_scan          records of types 4, 5 and 14, their STARTTIME,
 //                        DESC and TYPE, through the raw access path
 //   select_scan_qstring  the same with DESC as QString (text())
 //   select_scan_values   the same through value()
 //   write_pass           SITE, DATE and TIME written in place into every
-//                        record (on a fresh copy of the log each run)
+//                        record (on a fresh copy of the log each run), in
+//                        a RAM-backed folder and on disk (write_pass_disk)
 // Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>", medians.
+// Exits non-zero when an answer differs from its floor's.
 #include "BenchSupport.h"
+#include "SampleLog.h"
 #include "data/dbase/DbfFile.h"
 #include "support/Clock.h"
 #include "support/CodePage.h"
@@ -51,86 +54,16 @@ enum Field {
     FieldCount
 };
 
-std::vector<TableFieldSpec> historyLayout()
-{
-    return {{QStringLiteral("ID"), 'N', 10, 0},        {QStringLiteral("COMPNAME"), 'C', 20, 0},
-            {QStringLiteral("USERNAME"), 'C', 20, 0},  {QStringLiteral("WGUSERNAME"), 'C', 20, 0},
-            {QStringLiteral("IP_NUMBER"), 'C', 15, 0}, {QStringLiteral("APPNAME"), 'C', 15, 0},
-            {QStringLiteral("TYPE"), 'N', 2, 0},       {QStringLiteral("DESC"), 'C', 100, 0},
-            {QStringLiteral("STARTTIME"), 'N', 12, 0}, {QStringLiteral("DURATION"), 'N', 12, 0},
-            {QStringLiteral("BYTESIN"), 'N', 12, 0},   {QStringLiteral("BYTESOUT"), 'N', 12, 0},
-            {QStringLiteral("DATE"), 'D', 8, 0},       {QStringLiteral("TIME"), 'C', 8, 0},
-            {QStringLiteral("SITE"), 'C', 40, 0}};
-}
-
-// Writes the log: mostly types 4, 5 and 14 with the text forms the program
-// derives server addresses from, some other kinds, Cyrillic user names.
-void generateLog(const QString& path, int records)
-{
-    std::mt19937 random(42);
-    auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const QStringList users{QStringLiteral("Иванов"),   QStringLiteral("petrov"),
-                            QStringLiteral("Сидорова"), QStringLiteral("admin"),
-                            QStringLiteral("Кузнецов"), QStringLiteral("buh2")};
-    const QStringList apps{QStringLiteral("iexplore.exe"), QStringLiteral("outlook.exe"),
-                           QStringLiteral("icq.exe"), QStringLiteral("ftp.exe")};
-    const QStringList hosts{
-        QStringLiteral("www.yandex.ru"),     QStringLiteral("mail.ru"),
-        QStringLiteral("www.rambler.ru"),    QStringLiteral("news.example.com"),
-        QStringLiteral("ftp.kernel.org"),    QStringLiteral("update.microsoft.com"),
-        QStringLiteral("www.consultant.ru"), QStringLiteral("pop.mail.ru")};
-    QStringList computers;
-    QStringList ips;
-    for (int i = 0; i < 40; ++i) {
-        computers.append(QStringLiteral("BUH-PC%1").arg(i, 2, 10, QLatin1Char('0')));
-        ips.append(QStringLiteral("192.168.1.%1").arg(10 + i));
-    }
-
-    auto table = DbfFile::create(path, historyLayout(), 1251);
-    double start = 1104537600; // 1 January 2005
-    const int batch = 20000;
-    std::vector<std::vector<QVariant>> rows;
-    rows.reserve(batch);
-    for (int r = 0; r < records; ++r) {
-        const int roll = pick(100);
-        const int type = roll < 25 ? 4 : roll < 70 ? 5 : roll < 85 ? 14 : (roll % 3 == 0 ? 1 : 10);
-        const QString& host = hosts[pick(hosts.size())];
-        const int computer = pick(computers.size());
-        QString desc;
-        switch (type) {
-        case 4:
-            desc = QStringLiteral("Mapped %1 -> %2:%3 (%4 bytes)")
-                       .arg(ips[computer], host)
-                       .arg(pick(2) ? 110 : 25)
-                       .arg(pick(100000));
-            break;
-        case 5:
-            desc = QStringLiteral("GET http://%1/%2/page%3.html").arg(host).arg(pick(500)).arg(r);
-            break;
-        case 14:
-            desc =
-                QStringLiteral("SOCKS5 connect %1:%2 granted").arg(host).arg(pick(2) ? 443 : 5190);
-            break;
-        default:
-            desc = QStringLiteral("User %1 logged on").arg(users[pick(users.size())]);
-            break;
-        }
-        start += pick(4);
-        rows.push_back({r + 1, computers[computer], users[computer % users.size()], QString(),
-                        ips[computer], apps[pick(apps.size())], type, desc, start,
-                        double(pick(600)), double(pick(2000000)), double(pick(20000)), QVariant(),
-                        QString(), QString()});
-        if (int(rows.size()) == batch || r == records - 1) {
-            table->appendRecords(rows);
-            rows.clear();
-        }
-    }
-}
-
 void check(const char* name, double impl, double floor)
 {
-    if (impl != floor)
-        std::printf("  %s: answers differ (%.17g against %.17g)\n", name, impl, floor);
+    bench::check(name, impl == floor, QString::asprintf("%.17g against %.17g", impl, floor));
+}
+
+double binaryDouble(const char* p)
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return d;
 }
 
 // The floor's view of the file: its bytes mapped, the layout from the header.
@@ -143,6 +76,7 @@ struct MappedLog
     int records = 0;
     int offset[FieldCount] = {};
     int width[FieldCount] = {};
+    char type[FieldCount] = {};
     char16_t decode[256] = {};
 
     explicit MappedLog(const QString& path) : file(path)
@@ -157,6 +91,7 @@ struct MappedLog
         for (int f = 0; f < FieldCount; ++f) {
             offset[f] = at;
             width[f] = bytes[32 + 32 * f + 16];
+            type[f] = char(bytes[32 + 32 * f + 11]);
             at += width[f];
         }
         const CodePage page(1251);
@@ -198,10 +133,12 @@ double fullScanFloor(const MappedLog& log)
         for (int f = 0; f < FieldCount; ++f) {
             const char* p = rec + log.offset[f];
             const int w = log.width[f];
-            if (f == DATE) {
+            if (log.type[f] == 'D') {
                 if (p[0] != ' ')
                     sum += double(DbfFile::julianDay(p));
-            } else if (f == ID || f == TYPE || (f >= STARTTIME && f <= BYTESOUT)) {
+            } else if (log.type[f] == 'B') {
+                sum += binaryDouble(p);
+            } else if (log.type[f] == 'N') {
                 if (trimmed(p, w) > 0)
                     sum += double(digits(p, w));
             } else {
@@ -256,7 +193,7 @@ double selectFloor(const MappedLog& log)
 {
     double sum = 0;
     const int oType = log.offset[TYPE], wType = log.width[TYPE];
-    const int oStart = log.offset[STARTTIME], wStart = log.width[STARTTIME];
+    const int oStart = log.offset[STARTTIME];
     const int oDesc = log.offset[DESC], wDesc = log.width[DESC];
     for (int r = 0; r < log.records; ++r) {
         const char* rec = log.record(r);
@@ -265,7 +202,7 @@ double selectFloor(const MappedLog& log)
         const qint64 type = digits(rec + oType, wType);
         if (!selected(type))
             continue;
-        sum += double(type) + double(digits(rec + oStart, wStart));
+        sum += double(type) + binaryDouble(rec + oStart);
         const char* d = rec + oDesc;
         const int n = trimmed(d, wDesc);
         qint64 chars = 0;
@@ -282,7 +219,7 @@ double selectRaw(const DbfFile& t)
 {
     double sum = 0;
     const int oType = t.fieldOffset(TYPE), wType = t.fieldWidth(TYPE);
-    const int oStart = t.fieldOffset(STARTTIME), wStart = t.fieldWidth(STARTTIME);
+    const int oStart = t.fieldOffset(STARTTIME);
     const int oDesc = t.fieldOffset(DESC), wDesc = t.fieldWidth(DESC);
     char16_t text[256];
     const int n = t.recordCount();
@@ -293,9 +230,7 @@ double selectRaw(const DbfFile& t)
         qint64 type = 0;
         if (!DbfFile::parseInteger(rec + oType, wType, &type) || !selected(type))
             continue;
-        double start = 0;
-        if (DbfFile::parseNumber(rec + oStart, wStart, &start))
-            sum += start;
+        sum += binaryDouble(rec + oStart);
         sum += double(type);
         const int len = t.decodeText(rec + oDesc, wDesc, text);
         qint64 chars = 0;
@@ -310,7 +245,7 @@ double selectQString(const DbfFile& t)
 {
     double sum = 0;
     const int oType = t.fieldOffset(TYPE), wType = t.fieldWidth(TYPE);
-    const int oStart = t.fieldOffset(STARTTIME), wStart = t.fieldWidth(STARTTIME);
+    const int oStart = t.fieldOffset(STARTTIME);
     const int oDesc = t.fieldOffset(DESC), wDesc = t.fieldWidth(DESC);
     const int n = t.recordCount();
     for (int r = 0; r < n; ++r) {
@@ -320,9 +255,7 @@ double selectQString(const DbfFile& t)
         qint64 type = 0;
         if (!DbfFile::parseInteger(rec + oType, wType, &type) || !selected(type))
             continue;
-        double start = 0;
-        if (DbfFile::parseNumber(rec + oStart, wStart, &start))
-            sum += start;
+        sum += binaryDouble(rec + oStart);
         sum += double(type);
         const QString desc = t.text(rec + oDesc, wDesc);
         qint64 chars = 0;
@@ -439,8 +372,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    const QString log = dir.filePath(QStringLiteral("history.dbf"));
-    const double generated = seconds([&] { generateLog(log, records); });
+    const QString log = dir.filePath(QStringLiteral("log/history.dbf"));
+    SampleLogOptions options;
+    options.records = records;
+    const double generated =
+        seconds([&] { writeSampleLog(dir.filePath(QStringLiteral("log")), dir.path(), options); });
     std::printf("generate: %.3f s (%d records, %lld bytes)\n", generated, records,
                 static_cast<long long>(QFile(log).size()));
 
@@ -468,6 +404,8 @@ int main(int argc, char** argv)
          [&] { return selectFloor(mapped); }},
     };
     for (const Scan& scan : scans) {
+        if (!bench::wanted(scan.name))
+            continue;
         std::vector<double> impl;
         std::vector<double> floor;
         for (int i = 0; i < runs; ++i) {
@@ -479,34 +417,42 @@ int main(int argc, char** argv)
     }
 
     const WriteValues values = writeValues();
-    const QString copy = dir.filePath(QStringLiteral("copy.dbf"));
-    std::vector<double> impl;
-    std::vector<double> floor;
-    QByteArray implBytes;
-    QByteArray floorBytes;
-    for (int i = 0; i < writeRuns; ++i) {
-        QFile::remove(copy);
-        QFile::copy(log, copy);
-        floor.push_back(seconds([&] { writeFloor(copy, values); }));
-        if (i == 0) {
-            QFile f(copy);
-            f.open(QIODevice::ReadOnly);
-            floorBytes = f.readAll();
+    for (const bench::WritePlace& place : bench::writePlaces()) {
+        const QByteArray name = bench::caseName("write_pass", place);
+        if (!bench::wanted(name.constData()))
+            continue;
+        QTemporaryDir writeDir(place.folder + QStringLiteral("/bench_dbase-XXXXXX"));
+        if (!writeDir.isValid())
+            return 1;
+        const QString copy = writeDir.filePath(QStringLiteral("copy.dbf"));
+        std::vector<double> impl;
+        std::vector<double> floor;
+        QByteArray implBytes;
+        QByteArray floorBytes;
+        for (int i = 0; i < writeRuns; ++i) {
+            QFile::remove(copy);
+            QFile::copy(log, copy);
+            floor.push_back(seconds([&] { writeFloor(copy, values); }));
+            if (i == 0) {
+                QFile f(copy);
+                f.open(QIODevice::ReadOnly);
+                floorBytes = f.readAll();
+            }
+            QFile::remove(copy);
+            QFile::copy(log, copy);
+            auto writable = DbfFile::open(copy, false);
+            impl.push_back(seconds([&] { writePass(*writable, values); }));
+            writable.reset();
+            if (i == 0) {
+                QFile f(copy);
+                f.open(QIODevice::ReadOnly);
+                implBytes = f.readAll();
+            }
         }
+        bench::report(name.constData(), median(impl), median(floor));
+        bench::check(name.constData(), implBytes == floorBytes,
+                     QStringLiteral("the two passes left different files"));
         QFile::remove(copy);
-        QFile::copy(log, copy);
-        auto writable = DbfFile::open(copy, false);
-        impl.push_back(seconds([&] { writePass(*writable, values); }));
-        writable.reset();
-        if (i == 0) {
-            QFile f(copy);
-            f.open(QIODevice::ReadOnly);
-            implBytes = f.readAll();
-        }
     }
-    bench::report("write_pass", median(impl), median(floor));
-    if (implBytes != floorBytes)
-        std::printf("  write_pass: the two passes left different files\n");
-    QFile::remove(copy);
-    return 0;
+    return bench::exitCode();
 }

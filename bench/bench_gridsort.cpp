@@ -5,7 +5,8 @@
 // "IP-адрес" column: the grid rewrites the log query with ORDER BY IP_NUMBER
 // and reopens it. The floor decodes that key for every record of the view
 // and sorts the record numbers by it. Prints
-// "title_sort: <seconds> s, floor <seconds> s, ratio <x>", medians of three.
+// "title_sort: <seconds> s, floor <seconds> s, ratio <x>", medians of three,
+// and exits non-zero when the grid's order differs from the floor's.
 #include "MainWindowBench.h"
 #include "app/Unit1.h"
 #include "data/Field.h"
@@ -108,8 +109,8 @@ int main(int argc, char** argv)
     const int ip = log->fieldIndex("IP_NUMBER");
     for (int k = 0; same && k < implKeys.size(); ++k)
         same = implKeys[k] == log->value(floorOrder[size_t(k)], ip).toString();
-    if (!same)
-        std::printf("  title_sort: the grid's order differs from the floor's (%lld against %zu)\n",
-                    static_cast<long long>(implKeys.size()), floorOrder.size());
-    return 0;
+    bench::check("title_sort", same,
+                 QString::asprintf("the grid's order differs from the floor's (%lld against %zu)",
+                                   static_cast<long long>(implKeys.size()), floorOrder.size()));
+    return bench::exitCode();
 }

@@ -94,12 +94,6 @@ void generate(const QString& logDir, const QString& workDir, int records)
     }
 }
 
-void check(const char* name, bool same)
-{
-    if (!same)
-        std::printf("  %s: answers differ\n", name);
-}
-
 double readDouble(const char* p)
 {
     double d;
@@ -234,6 +228,8 @@ int main(int argc, char** argv)
     logFloor(*logFile);
 
     for (const bool share : {false, true}) {
+        if (!bench::wanted(share ? "log_query_shared" : "log_query"))
+            continue;
         const TableOpener opener = share ? sharing : TableOpener();
         std::vector<double> impl, floor;
         std::vector<int> a, b;
@@ -251,9 +247,11 @@ int main(int argc, char** argv)
             }));
         }
         bench::report(share ? "log_query_shared" : "log_query", median(impl), median(floor));
-        check("log_query", a == b);
+        bench::check("log_query", a == b);
     }
     for (const bool share : {false, true}) {
+        if (!bench::wanted(share ? "log_by_ip_shared" : "log_by_ip"))
+            continue;
         const TableOpener opener = share ? sharing : TableOpener();
         const int ipOffset = logFile->fieldOffset(IP_NUMBER);
         const int ipWidth = logFile->fieldWidth(IP_NUMBER);
@@ -296,9 +294,13 @@ int main(int argc, char** argv)
             }));
         }
         bench::report(share ? "log_by_ip_shared" : "log_by_ip", median(impl), median(floor));
-        check("log_by_ip", a == b);
+        bench::check("log_by_ip", a == b);
     }
+    const char* reportNames[] = {"report", "report_shared", "report_one_day",
+                                 "report_one_day_shared"};
     for (const int mode : {0, 1, 2, 3}) {
+        if (!bench::wanted(reportNames[mode]))
+            continue;
         const bool whole = mode < 2;
         const bool share = mode % 2 == 1;
         const TableOpener opener = share ? sharing : TableOpener();
@@ -325,10 +327,8 @@ int main(int argc, char** argv)
                 b = reportFloor(*log, *ip, *staff, d1.toJulianDay(), d2.toJulianDay());
             }));
         }
-        const char* names[] = {"report", "report_shared", "report_one_day",
-                               "report_one_day_shared"};
-        bench::report(names[mode], median(impl), median(floor));
-        check("report", a == b);
+        bench::report(reportNames[mode], median(impl), median(floor));
+        bench::check(reportNames[mode], a == b);
     }
     {
         const size_t before = heapInUse();
@@ -337,5 +337,5 @@ int main(int argc, char** argv)
         std::printf("log_query_heap: %.1f bytes per log record (%zu rows)\n",
                     double(after > before ? after - before : 0) / records, r.rows.size());
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -5,7 +5,7 @@
 // (case-insensitive, partial key), side by side with a hand-written floor:
 // a plain loop over the mapped records of types 4, 5 and 14 comparing the
 // field's bytes. Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>",
-// medians of five runs.
+// medians of five runs; exits non-zero when a found record differs.
 #include "BenchSupport.h"
 #include "SampleLog.h"
 #include "data/Query.h"
@@ -95,9 +95,11 @@ int main(int argc, char* argv[])
                 seconds([&] { floorPosition = floorLocate(*log, typeField, field, prefix); }));
         }
         bench::report(c.name, median(impl), median(floor), 4);
-        if (found != (floorPosition >= 0) || (found && query.CurrentPosition() != floorPosition))
-            std::printf("  %s: answers differ (%d against %d)\n", c.name,
-                        found ? query.CurrentPosition() : -1, floorPosition);
+        bench::check(c.name,
+                     found == (floorPosition >= 0) &&
+                         (!found || query.CurrentPosition() == floorPosition),
+                     QString::asprintf("%d against %d", found ? query.CurrentPosition() : -1,
+                                       floorPosition));
     }
-    return 0;
+    return bench::exitCode();
 }

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
-#include "app/LogDerivation.h"
+#include "app/LogPass.h"
+#include "app/ReportDataLink.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
 #include "controls/DateTimePicker.h"
@@ -14,10 +15,10 @@
 #include "data/Query.h"
 #include "data/Table.h"
 #include "data/paradox/StaffTables.h"
-#include "data/sql/SqlTokenizer.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
+#include "report/ReportQuery.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
@@ -55,6 +56,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     setStatusBar(StatusBar1);
+    // The report's status line shows with the report tab.
+    StatusBar1->addWidget(ReportStatus, 1);
+    ReportStatus->setVisible(PageControl1->currentIndex() == 1);
+    connect(PageControl1, &QTabWidget::currentChanged, ReportStatus,
+            [this](int index) { ReportStatus->setVisible(index == 1); });
 
     createStorage();
     // Settings that cannot be read are reported (once: the store does not
@@ -87,6 +93,7 @@ void TForm1::FormCreate()
         if (!Query1->Active())
             Query1->Open();
     });
+    updateLogNotice();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -134,15 +141,7 @@ void TForm1::CheckBox4Click()
 
 void TForm1::Query1CalcFields(TDataSet* ds)
 {
-    const LogDerivation::LocalTime local =
-        LogDerivation::localTime(ds->FieldByName(QStringLiteral("STARTTIME"))->Value());
-    ds->FieldByName(QStringLiteral("CalcDate"))->SetValue(local.date);
-    ds->FieldByName(QStringLiteral("CalcTime"))->SetValue(local.time);
-    const QVariant type = ds->FieldByName(QStringLiteral("TYPE"))->Value();
-    ds->FieldByName(QStringLiteral("CalcSite"))
-        ->SetValue(
-            LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
-                                         ds->FieldByName(QStringLiteral("DESC"))->AsString()));
+    LogPass::calcDerivedFields(ds);
 }
 
 void TForm1::Button3Click()
@@ -150,53 +149,26 @@ void TForm1::Button3Click()
     WaitCursor wait;
     // A log on a read-only share (or without write permission) was opened
     // for reading only: say so at once instead of touching nothing silently.
-    if (Query1->Active() && Query1->Table() && Query1->Table()->isReadOnly())
-        throw EDatabaseError(
-            formatMessage("Файл журнала %s открыт только для чтения: значения полей не записаны",
-                          QDir::toNativeSeparators(Query1->Table()->fileName())));
+    LogPass::checkWritable(*Query1);
     Query1->DisableControls();
     std::exception_ptr failure;
     TBookmark saved;
     try {
         saved = Query1->GetBookmark();
-        Query1->First();
         Label4->setVisible(true);
-        TField* site = Query1->FieldByName(QStringLiteral("SITE"));
-        TField* date = Query1->FieldByName(QStringLiteral("DATE"));
-        TField* time = Query1->FieldByName(QStringLiteral("TIME"));
-        TField* calcSite = Query1->FieldByName(QStringLiteral("CalcSite"));
-        TField* calcDate = Query1->FieldByName(QStringLiteral("CalcDate"));
-        TField* calcTime = Query1->FieldByName(QStringLiteral("CalcTime"));
-        std::optional<QDate> shownDate; // the date the label was last given
-        while (!Query1->Eof()) {
-            if (site->AsString().trimmed().isEmpty()) {
-                Query1->Edit();
-                // The derived values are read before any field is set: each
-                // change of the record computes them anew.
-                const QString newSite = calcSite->AsString();
-                const QVariant newDate = calcDate->Value();
-                const QTime newTime = calcTime->Value().toTime();
-                site->SetAsString(newSite);
-                date->SetValue(newDate);
-                time->SetAsString(formatSettings().formatTime(newTime).left(8));
-                // The label shows progress; it is repainted when its text changes.
-                if (!shownDate || newDate.toDate() != *shownDate) {
-                    shownDate = newDate.toDate();
-                    const QString caption = formatSettings().formatDate(*shownDate);
-                    if (Label4->text() != caption) {
-                        Label4->setText(caption);
-                        Label4->repaint();
-                    }
-                }
-                try {
-                    Query1->Post();
-                } catch (const std::exception&) {
-                    // A record that cannot be written stays unprocessed.
-                    Query1->Cancel();
-                }
+        // The label shows the date being processed; it is repainted when its
+        // text changes.
+        std::optional<QDate> shownDate;
+        LogPass::run(*Query1, [this, &shownDate](int, const QDate& derived) {
+            if (derived.isNull() || (shownDate && derived == *shownDate))
+                return;
+            shownDate = derived;
+            const QString caption = formatSettings().formatDate(derived);
+            if (Label4->text() != caption) {
+                Label4->setText(caption);
+                Label4->repaint();
             }
-            Query1->Next();
-        }
+        });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -242,18 +214,16 @@ void TForm1::BitBtn2Click()
     WaitCursor wait;
     const QDate d1 = DateTimePicker1->Date();
     const QDate d2 = DateTimePicker2->Date();
+    // The order the grid shows (by title clicks, or restored at start) is
+    // kept; without one, the report's own order, by time.
+    QString order = Query2->SQL().isEmpty() ? Query2->property(kRestoredReportOrder).toString()
+                                            : reportOrderOf(*Query2);
+    if (order.isEmpty() || order.compare(QLatin1String("TimeAll"), Qt::CaseInsensitive) == 0)
+        order = QStringLiteral("TimeAll");
     Query2->Close();
     Query2->ClearSQL();
-    const QString line =
-        QStringLiteral("select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
-                       "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
-                       "Times from ip.db b, ") +
-        quoteSqlName(m_logDirectory + QStringLiteral("history.dbf")) +
-        QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-                       "a.\"Date\">='") +
-        formatSettings().formatDate(d1) + QStringLiteral("' and a.\"Date\"<='") +
-        formatSettings().formatDate(d2) + QStringLiteral("'") +
-        QStringLiteral(" group by Site, Name order by TimeAll");
+    m_reportPeriod = {d1, d2};
+    const QString line = reportSql(m_logDirectory, m_reportPeriod, order);
     Query2->AddSQL(line);
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period
@@ -268,12 +238,7 @@ void TForm1::CheckBox2Click()
 
 void TForm1::ApplyReportThresholds()
 {
-    QStringList parts;
-    if (CheckBox2->isChecked())
-        parts << QStringLiteral("BytesAll>") + QString::number(qint64(SpinEdit1->Value()) * 1024);
-    if (CheckBox3->isChecked())
-        parts << QStringLiteral("TimeAll>") + QString::number(SpinEdit4->Value());
-    Query2->SetFilter(parts.join(QStringLiteral(" and ")));
+    Query2->SetFilter(thresholdFilter(reportThresholds()));
 }
 
 void TForm1::DBCtrlGrid1Enter()
@@ -284,4 +249,14 @@ void TForm1::DBCtrlGrid1Enter()
 void TForm1::DBCtrlGrid1Exit()
 {
     Table2->EnableControls();
+}
+
+ReportThresholds TForm1::reportThresholds() const
+{
+    ReportThresholds thresholds;
+    thresholds.trafficOn = CheckBox2->isChecked();
+    thresholds.kilobytes = SpinEdit1->Value();
+    thresholds.timeOn = CheckBox3->isChecked();
+    thresholds.seconds = SpinEdit4->Value();
+    return thresholds;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "report/ReportFormat.h"
+
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -27,6 +31,7 @@ class TPanel;
 class TQuery;
 class TSpinEdit;
 class TTable;
+class ReportDataLink;
 
 // The main window: the proxy's log with its post-processing, the traffic
 // report, and the staff list with the IP-address map, on three tabs.
@@ -52,6 +57,39 @@ public:
     void BitBtn2Click();
     void CheckBox2Click();
     void ApplyReportThresholds();
+    // The threshold controls' state.
+    ReportThresholds reportThresholds() const;
+
+    // --- report tab: period presets, totals, saving, printing (Unit1Report.cpp)
+    // A period item was chosen, or the decade, month or year of the chosen
+    // one changed: the date pickers take the decade's or month's days.
+    void RadioGroup1Click();
+    // The chosen period item, 0 to 2.
+    int RadioGroup1ItemIndex() const;
+    void SetRadioGroup1ItemIndex(int index);
+    void BitBtn3Click();
+    void BitBtn1Click();
+    // The report as the grid shows it: the rows after the filter in the
+    // grid's order, the shown columns in the grid's order with their titles.
+    ReportTable shownReport() const;
+    // The unit of the report grid's byte columns.
+    SizeUnit sizeUnit() const { return m_sizeUnit; }
+    void setSizeUnit(SizeUnit unit);
+    // Rewrites the report grid's totals line and the status line.
+    void updateReportSummary();
+
+    // --- menus and the log folder (Unit1Menu.cpp) --------------------------------
+    // "Папка журнала прокси-сервера...": a folder dialog; the chosen folder
+    // is stored at once and the log reopened from it.
+    void N5Click();
+    // Sets the log folder, stores it and reopens the log.
+    void setLogDirectory(const QString& directory);
+    // "О программе".
+    void N6Click();
+    // The settings file in use.
+    QString settingsFileName() const;
+    // Shows or hides the log tab's notice of a missing log.
+    void updateLogNotice();
     void DBCtrlGrid1Enter();
     void DBCtrlGrid1Exit();
     void Query1CalcFields(TDataSet* dataSet);
@@ -66,8 +104,13 @@ public:
     QAction* N4 = nullptr;
     QAction* N3 = nullptr;
     QAction* N2 = nullptr;
+    QAction* N5 = nullptr; // "Папка журнала прокси-сервера..."
+    QAction* N6 = nullptr; // "О программе"
 
     // Log tab
+    TPanel* LogNotice = nullptr; // shown while the log is not open
+    QLabel* LogNoticeLabel = nullptr;
+    QPushButton* LogNoticeButton = nullptr;
     TPanel* Panel4 = nullptr;
     QPushButton* Button2 = nullptr;
     QPushButton* Button3 = nullptr;
@@ -97,6 +140,9 @@ public:
     QRadioButton* RadioItems[3] = {nullptr, nullptr, nullptr};
     QComboBox* ComboBox1 = nullptr;
     TAdDBGrid* AdDBGrid2 = nullptr;
+    QLabel* ReportStatus = nullptr; // in the status bar: rows, period, filter
+    QMenu* SizeMenu = nullptr;      // in the report grid's command menu
+    QActionGroup* SizeUnits = nullptr;
 
     // Settings tab
     QGroupBox* GroupBox1 = nullptr;
@@ -135,6 +181,8 @@ private:
     void createReportTab();
     void createSettingsTab();
     void createStorage();
+    void createLogNotice();
+    void createReportSummary();
     void FormClose();
     // Another program shrank or replaced the log: says so once, after the
     // handler that noticed it has ended.
@@ -142,7 +190,24 @@ private:
 
     QString m_logDirectory;
     bool m_logShrinkPending = false;
+    // The period of the report last built.
+    ReportPeriod m_reportPeriod;
+    SizeUnit m_sizeUnit = SizeUnit::Bytes;
+    // Set while the period controls are set from code.
+    bool m_settingPeriod = false;
+    std::unique_ptr<ReportDataLink> m_reportLink;
 };
+
+// The report query's property that keeps the sort order restored from the
+// settings until the report is first built.
+inline const char* const kRestoredReportOrder = "restoredOrder";
+
+// The report columns a query's ORDER BY names, as "TIMEALL,SITE"; "" when
+// it has none.
+QString reportOrderOf(const TQuery& query);
+// The order text when it names report columns only, separated by ","; ""
+// otherwise (the report's own order is used then).
+QString validReportOrder(const QString& order);
 
 // The default log directory: the proxy's installation folder on the proxy
 // host's shared drive.

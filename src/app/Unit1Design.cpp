@@ -1,4 +1,8 @@
 // The main window's controls and datasets with their design values.
+#include "app/ColumnLayout.h"
+#include "app/LogDerivation.h"
+#include "app/LogPass.h"
+#include "app/ReportDataLink.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -13,9 +17,12 @@
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "grid/GridFooters.h"
 #include "grid/_Grid.h"
+#include "report/ReportQuery.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -146,29 +153,19 @@ void TForm1::createDataSets()
 
     // The proxy log, types 4, 5 and 14, live, with the derived values.
     Query1 = named(new TQuery(this), "Query1");
-    Query1->SetDatabaseName(m_logDirectory);
-    Query1->SetSQL(
-        {QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
-    Query1->SetRequestLive(true);
-    Query1->SetFiltered(true);
-    Query1->SetFilter(QString());
-    const struct
-    {
-        const char* name;
-        TFieldType type;
-        int size;
-    } logFields[] = {
-        {"ID", ftFloat, 0},           {"COMPNAME", ftString, 20},  {"USERNAME", ftString, 20},
-        {"WGUSERNAME", ftString, 20}, {"IP_NUMBER", ftString, 15}, {"APPNAME", ftString, 15},
-        {"TYPE", ftSmallint, 0},      {"DESC", ftString, 100},     {"STARTTIME", ftFloat, 0},
-        {"DURATION", ftFloat, 0},     {"BYTESIN", ftFloat, 0},     {"BYTESOUT", ftFloat, 0},
-        {"DATE", ftDate, 0},          {"TIME", ftString, 8},       {"SITE", ftString, 40}};
-    for (const auto& f : logFields)
-        Query1->AddField(QString::fromLatin1(f.name), f.type, f.size);
-    Query1->AddField(QStringLiteral("CalcDate"), ftDate, 0, fkCalculated);
-    Query1->AddField(QStringLiteral("CalcTime"), ftTime, 0, fkCalculated);
-    Query1->AddField(QStringLiteral("CalcSite"), ftString, 40, fkCalculated);
+    LogPass::defineLogQuery(*Query1, m_logDirectory);
+    TField* calcDate = Query1->FindField(QStringLiteral("CalcDate"));
+    TField* calcTime = Query1->FindField(QStringLiteral("CalcTime"));
     Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
+    // The local date and time alone, as Query1CalcFields computes them, for
+    // a search over the log that reads one of them in every record.
+    TField* startTime = Query1->FindField(QStringLiteral("STARTTIME"));
+    calcDate->setCalcFunction([startTime](const TDataSet*) {
+        return QVariant(LogDerivation::localTime(startTime->Value()).date);
+    });
+    calcTime->setCalcFunction([startTime](const TDataSet*) {
+        return QVariant(LogDerivation::localTime(startTime->Value()).time);
+    });
     DataSource4->SetDataSet(Query1);
     connect(Query1, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
@@ -176,22 +173,13 @@ void TForm1::createDataSets()
     Query3 = named(new TQuery(this), "Query3");
     Query3->SetDatabaseName(m_logDirectory);
     Query3->SetSQL({QStringLiteral("select * from history.dbf")});
-    for (const auto& f : logFields)
-        Query3->AddField(QString::fromLatin1(f.name), f.type, f.size);
+    LogPass::addLogFields(*Query3);
     DataSource5->SetDataSet(Query3);
     connect(Query3, &TDataSet::tableShrunk, this, &TForm1::logShrunk);
 
     // The report; its text is built by "Сформировать".
     Query2 = named(new TQuery(this), "Query2");
-    Query2->SetFiltered(true);
-    Query2->AddField(QStringLiteral("SITE"), ftString, 40)->SetDisplayWidth(58);
-    Query2->AddField(QStringLiteral("NAME"), ftString, 50)->SetDisplayWidth(37);
-    Query2->AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
-    Query2->AddField(QStringLiteral("TimeAll"), ftFloat)
-        ->SetDisplayLabel(QStringLiteral("Время(сек.)"));
-    Query2->AddField(QStringLiteral("Times"), ftInteger);
+    defineReportFields(*Query2);
     DataSource1->SetDataSet(Query2);
 
     // The staff list, ordered by Code, and the IP-address map.
@@ -222,10 +210,18 @@ void TForm1::createMenu()
     N4 = N1->addAction(QStringLiteral("Выход"));
     N4->setObjectName(QStringLiteral("N4"));
     connect(N4, &QAction::triggered, this, [this] { guarded(this, [this] { N4Click(); }); });
-    N3 = menuBar()->addAction(QStringLiteral("Настройки"));
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+    N3 = settings->menuAction();
     N3->setObjectName(QStringLiteral("N3"));
-    N2 = menuBar()->addAction(QStringLiteral("Помощь"));
+    N5 = settings->addAction(QStringLiteral("Папка журнала прокси-сервера..."));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, [this] { guarded(this, [this] { N5Click(); }); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    N2 = help->menuAction();
     N2->setObjectName(QStringLiteral("N2"));
+    N6 = help->addAction(QStringLiteral("О программе"));
+    N6->setObjectName(QStringLiteral("N6"));
+    connect(N6, &QAction::triggered, this, [this] { guarded(this, [this] { N6Click(); }); });
 }
 
 void TForm1::createLogTab()
@@ -234,6 +230,9 @@ void TForm1::createLogTab()
     auto* layout = new QVBoxLayout(TabSheet1);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+
+    createLogNotice();
+    layout->addWidget(LogNotice);
 
     Panel4 = named(new TPanel(TabSheet1), "Panel4");
     Panel4->setFixedHeight(30);
@@ -477,6 +476,22 @@ void TForm1::createReportTab()
 
     connect(BitBtn2, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { BitBtn2Click(); }); });
+    connect(BitBtn3, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn3Click(); }); });
+    connect(BitBtn1, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { BitBtn1Click(); }); });
+    // The period items and their decade, month and year.
+    for (QRadioButton* item : RadioItems)
+        connect(item, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                guarded(this, [this] { RadioGroup1Click(); });
+        });
+    for (TSpinEdit* spin : {SpinEdit2, SpinEdit3})
+        connect(spin, &TSpinEdit::changed, this,
+                [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { guarded(this, [this] { RadioGroup1Click(); }); });
+    createReportSummary();
     // One handler for both threshold switches.
     for (QCheckBox* box : {CheckBox2, CheckBox3})
         connect(box, &QCheckBox::toggled, this,
@@ -541,4 +556,134 @@ void TForm1::createStorage()
     FormStorage1->addStoredProperty(CheckBox3);
     FormStorage1->addStoredProperty(SpinEdit1);
     FormStorage1->addStoredProperty(SpinEdit4);
+    // The period presets: the decade, month and year first, then the item,
+    // whose choice sets the date pickers from them.
+    FormStorage1->addStoredProperty(SpinEdit2);
+    FormStorage1->addStoredProperty(SpinEdit3);
+    QPointer<QComboBox> month(ComboBox1);
+    FormStorage1->addStoredProperty(
+        QStringLiteral("ComboBox1.ItemIndex"),
+        [month]() -> std::optional<QString> {
+            if (!month)
+                return std::nullopt;
+            return QString::number(month->currentIndex());
+        },
+        [month](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (month && ok && index >= -1 && index < month->count())
+                month->setCurrentIndex(index);
+        });
+    // A save pass may run while the window is being destroyed: the getters
+    // read the controls through guarded pointers only.
+    std::vector<QPointer<QRadioButton>> items(std::begin(RadioItems), std::end(RadioItems));
+    FormStorage1->addStoredProperty(
+        QStringLiteral("RadioGroup1.ItemIndex"),
+        [items]() -> std::optional<QString> {
+            for (size_t i = 0; i < items.size(); ++i)
+                if (items[i] && items[i]->isChecked())
+                    return QString::number(i);
+            return std::nullopt;
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int index = text.toInt(&ok);
+            if (ok)
+                SetRadioGroup1ItemIndex(index);
+        });
+    // The grids' column layouts and the report's sort order. A layout that
+    // no longer names the grid's columns is ignored.
+    for (TDBGrid* grid : std::initializer_list<TDBGrid*>{AdDBGrid1, DBGrid2, AdDBGrid2}) {
+        QPointer<TDBGrid> g(grid);
+        FormStorage1->addStoredProperty(
+            grid->objectName() + QStringLiteral(".Layout"),
+            [g]() -> std::optional<QString> {
+                if (!g)
+                    return std::nullopt;
+                return columnLayoutText(*g);
+            },
+            [g](const QString& text) {
+                if (g)
+                    applyColumnLayout(*g, text);
+            });
+    }
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.Order"),
+        [query = QPointer<TQuery>(Query2)]() -> std::optional<QString> {
+            if (!query)
+                return std::nullopt;
+            // The order of the report on screen; before any, the one restored.
+            return query->SQL().isEmpty() ? query->property(kRestoredReportOrder).toString()
+                                          : reportOrderOf(*query);
+        },
+        [this](const QString& text) {
+            Query2->setProperty(kRestoredReportOrder, validReportOrder(text));
+        });
+    FormStorage1->addStoredProperty(
+        QStringLiteral("AdDBGrid2.SizeUnit"),
+        [units = QPointer<QActionGroup>(SizeUnits)]() -> std::optional<QString> {
+            if (!units || !units->checkedAction())
+                return std::nullopt;
+            return QString::number(units->actions().indexOf(units->checkedAction()));
+        },
+        [this](const QString& text) {
+            bool ok = false;
+            const int unit = text.toInt(&ok);
+            if (ok && unit >= int(SizeUnit::Bytes) && unit <= int(SizeUnit::Mbytes))
+                setSizeUnit(SizeUnit(unit));
+        });
+}
+
+void TForm1::createLogNotice()
+{
+    LogNotice = named(new TPanel(TabSheet1), "LogNotice");
+    auto* row = new QHBoxLayout(LogNotice);
+    row->setContentsMargins(6, 3, 6, 3);
+    LogNoticeLabel = named(new QLabel(LogNotice), "LogNoticeLabel");
+    LogNoticeButton = named(new QPushButton(QStringLiteral("Указать папку журнала..."), LogNotice),
+                            "LogNoticeButton");
+    row->addWidget(LogNoticeLabel, 1);
+    row->addWidget(LogNoticeButton);
+    LogNotice->hide();
+    connect(LogNoticeButton, &QPushButton::clicked, this,
+            [this] { guarded(this, [this] { N5Click(); }); });
+}
+
+void TForm1::createReportSummary()
+{
+    // The totals line under the rows; no line shows the sort order.
+    TAdSFooter* totals = AdDBGrid2->Footers()->Add();
+    totals->SetAlignment(taLeftJustify);
+    totals->SetColor(clWindow);
+    TFont totalsFont = sansSerif8(true);
+    totalsFont.SetColor(clNavy);
+    totals->SetFont(totalsFont);
+    totals->SetHeight(19);
+    totals->SetVisible(true);
+
+    // The byte columns show digit groups, or Kbytes or Mbytes; the values
+    // the grid sorts and filters by stay exact.
+    for (const char* name : {"BYTESIN", "BYTESOUT", "BYTESALL"})
+        Query2->FieldByName(QString::fromLatin1(name))->OnGetText = [this](const QVariant& v) {
+            return sizeText(v.toDouble(), m_sizeUnit);
+        };
+    SizeMenu = AdDBGrid2->Menu()->addMenu(QStringLiteral("Размеры"));
+    SizeMenu->setObjectName(QStringLiteral("SizeMenu"));
+    SizeUnits = new QActionGroup(SizeMenu);
+    const std::pair<SizeUnit, const char*> units[] = {{SizeUnit::Bytes, "В байтах"},
+                                                      {SizeUnit::Kbytes, "В Кбайтах"},
+                                                      {SizeUnit::Mbytes, "В Мбайтах"}};
+    for (const auto& [unit, caption] : units) {
+        QAction* action = SizeMenu->addAction(QString::fromUtf8(caption));
+        action->setCheckable(true);
+        action->setChecked(unit == m_sizeUnit);
+        SizeUnits->addAction(action);
+        const SizeUnit chosen = unit;
+        connect(action, &QAction::triggered, this,
+                [this, chosen] { guarded(this, [this, chosen] { setSizeUnit(chosen); }); });
+    }
+
+    ReportStatus = named(new QLabel(this), "ReportStatus");
+    m_reportLink = std::make_unique<ReportDataLink>(this);
+    m_reportLink->SetDataSource(DataSource1);
 }

@@ -66,17 +66,25 @@ TField* TDataSet::Field(int index) const
 
 TField* TDataSet::FindField(const QString& name) const
 {
-    // Called per record by calculated-field handlers: no copy of the field
-    // list, and the length is compared before the letters.
+    // Called per record by calculated-field handlers: the open dataset keeps
+    // its answers by the name as asked.
+    if (Active()) {
+        const auto known = m_fieldsByName.constFind(name);
+        if (known != m_fieldsByName.cend())
+            return known.value();
+    }
     const QString wanted = name.trimmed();
     auto matches = [&](const TField* f) {
         return f->FieldName().size() == wanted.size() &&
                f->FieldName().compare(wanted, Qt::CaseInsensitive) == 0;
     };
     if (Active()) {
-        for (TField* f : m_fields)
-            if (matches(f))
+        for (TField* f : m_fields) {
+            if (matches(f)) {
+                m_fieldsByName.insert(name, f);
                 return f;
+            }
+        }
     } else {
         for (const auto& f : m_declared)
             if (matches(f.get()))
@@ -153,6 +161,7 @@ void TDataSet::bindFields()
     }
     m_defaultFields = std::move(defaults);
     m_fields = order;
+    m_fieldsByName.clear();
     for (size_t i = 0; i < m_fields.size(); ++i)
         m_fields[i]->m_index = int(i);
     m_sourceField = std::move(sourceField);

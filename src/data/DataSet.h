@@ -3,6 +3,7 @@
 #include "data/Field.h"
 #include "data/TableFile.h"
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -126,6 +127,12 @@ public:
     // Moves to the first record of the view whose fields (names separated by
     // ';') match the values (one value, or a list for several fields).
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options);
+    // The same over the view positions from `from` up to `to` (excluded)
+    // only, for a caller that knows no record outside them matches first (an
+    // incremental search: a record that begins with a text begins with its
+    // prefixes too). Positions are clamped to the view.
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options,
+                int from, int to);
     // The result fields of the first record matching exactly; null when none.
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
                     const QString& resultFields);
@@ -205,6 +212,8 @@ private:
     int activeRow() const;
     QVariant dataValue(int row, const TField* field) const;
     QVariant calcValue(int row, const TField* field) const;
+    // A calculated field with its own function, computed alone for a record.
+    QVariant calcAlone(int row, const TField* field) const;
     void computeCalcFields(int row) const;
     QVariant lookupValue(int row, const TField* field) const;
     int positionOfRow(int row) const;
@@ -242,8 +251,9 @@ private:
 
     std::vector<std::unique_ptr<TField>> m_declared; // persistent fields
     std::vector<std::unique_ptr<TField>>
-        m_defaultFields;            // while open, without declared data fields
-    std::vector<TField*> m_fields;  // fields of the open dataset
+        m_defaultFields;                            // while open, without declared data fields
+    std::vector<TField*> m_fields;                  // fields of the open dataset
+    mutable QHash<QString, TField*> m_fieldsByName; // FindField's answers while open
     std::vector<int> m_sourceField; // per field: column in the table file, -1 if not stored
     std::vector<TDataSource*> m_dataSources;
 

@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (!a.isValid() || !b.isValid())
-        return a.isValid() == b.isValid();
-    return a == b;
-}
-
-} // namespace
-
 bool TDataSet::CanModify() const
 {
     return Active() && sourceCanModify();
@@ -87,12 +76,14 @@ void TDataSet::postRecord()
 {
     if (m_state == dsEdit) {
         std::vector<std::pair<int, QVariant>> changes;
+        changes.reserve(m_fields.size());
         for (TField* f : m_fields) {
             if (f->FieldKind() != fkData || !m_modified[size_t(f->Index())])
                 continue;
             const QVariant& v = m_buffer[size_t(f->Index())];
-            if (!sameValue(v, dataValue(m_editRow, f)))
-                changes.emplace_back(m_sourceField[size_t(f->Index())], v);
+            const int source = m_sourceField[size_t(f->Index())];
+            if (!m_table->holdsValue(m_editRow, source, v))
+                changes.emplace_back(source, v);
         }
         if (!changes.empty())
             m_table->writeRecord(m_editRow, changes); // on failure the dataset stays in edit

@@ -20,18 +20,27 @@ private:
     const TDataSet* m_ds;
 };
 
+// One record for the filter. A range compares one field twice in a row: its
+// value (a calculated one is computed) is read once.
 class RowAdapter : public FilterRecord
 {
 public:
     RowAdapter(const TDataSet* ds, int row) : m_ds(ds), m_row(row) {}
     QVariant filterValue(int index) const override
     {
-        return m_ds->ViewValueOfRow(m_row, m_ds->Field(index));
+        if (index != m_lastIndex) {
+            m_lastIndex = -1; // a read that fails keeps nothing
+            m_last = m_ds->ViewValueOfRow(m_row, m_ds->Field(index));
+            m_lastIndex = index;
+        }
+        return m_last;
     }
 
 private:
     const TDataSet* m_ds;
     int m_row;
+    mutable int m_lastIndex = -1;
+    mutable QVariant m_last;
 };
 
 } // namespace

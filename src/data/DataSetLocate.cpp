@@ -3,6 +3,9 @@
 #include "data/DataSetRows.h"
 #include "data/DatabaseError.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace DataSetRows;
 
 namespace {
@@ -58,6 +61,12 @@ bool TDataSet::valueMatches(const TField* field, const QVariant& stored, const Q
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
 {
+    return Locate(keyFields, keyValues, options, 0, std::numeric_limits<int>::max());
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options,
+                      int from, int to)
+{
     checkActive();
     CheckBrowseMode();
     const QStringList names = splitNames(keyFields);
@@ -90,7 +99,8 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     const Qt::CaseSensitivity cs =
         (options & loCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
 
-    for (int pos = 0; pos < int(m_view.size()); ++pos) {
+    const int end = std::min(to, int(m_view.size()));
+    for (int pos = std::max(from, 0); pos < end; ++pos) {
         const int row = m_view[size_t(pos)];
         bool all = true;
         for (size_t i = 0; i < fields.size() && all; ++i) {

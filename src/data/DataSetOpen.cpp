@@ -31,6 +31,7 @@ void TDataSet::Open()
     } catch (...) {
         m_state = dsInactive;
         m_fields.clear();
+        m_fieldsByName.clear();
         m_defaultFields.clear();
         m_table.reset();
         m_rows.clear();
@@ -55,6 +56,7 @@ void TDataSet::Close()
         Cancel();
     m_state = dsInactive;
     m_fields.clear();
+    m_fieldsByName.clear();
     m_defaultFields.clear();
     for (size_t i = 0; i < m_declared.size(); ++i)
         m_declared[i]->m_index = int(i);

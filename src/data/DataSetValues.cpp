@@ -61,9 +61,33 @@ QVariant TDataSet::calcValue(int row, const TField* field) const
         return QVariant();
     if (m_state == dsCalcFields && m_readOverride && m_readRow == row)
         return m_calcValues[size_t(field->Index())]; // read back during the handler
-    if (!m_calcValid || m_calcRow != row)
-        computeCalcFields(row);
+    if (m_calcValid && m_calcRow == row)
+        return m_calcValues[size_t(field->Index())];
+    // A field that can be computed alone does not need the whole record's.
+    if (field->FieldKind() == fkCalculated && field->calcFunction())
+        return calcAlone(row, field);
+    computeCalcFields(row);
     return m_calcValues[size_t(field->Index())];
+}
+
+QVariant TDataSet::calcAlone(int row, const TField* field) const
+{
+    const bool savedOverride = m_readOverride;
+    const int savedRow = m_readRow;
+    m_readOverride = true;
+    m_readRow = row;
+    QVariant v;
+    try {
+        // Converted as SetValue converts what OnCalcFields sets.
+        v = field->convert(field->calcFunction()(this));
+    } catch (...) {
+        m_readOverride = savedOverride;
+        m_readRow = savedRow;
+        throw;
+    }
+    m_readOverride = savedOverride;
+    m_readRow = savedRow;
+    return v;
 }
 
 QVariant TDataSet::ViewValueOfRow(int row, const TField* field) const

@@ -373,6 +373,14 @@ QVariant TField::convert(const QVariant& value) const
     throwInvalidValue(text, m_fieldName);
 }
 
+QString TField::DisplayText() const
+{
+    const QVariant value = Value();
+    if (OnGetText && value.isValid() && !value.isNull())
+        return OnGetText(value);
+    return textOf(value);
+}
+
 QString TField::textOf(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
@@ -405,7 +413,7 @@ QString TField::textOf(const QVariant& value) const
 
 QString TField::AsString() const
 {
-    return DisplayText();
+    return textOf(Value());
 }
 
 void TField::SetAsString(const QString& text)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class TDataSet;
 
@@ -57,6 +58,16 @@ public:
     const QString& LookupResultField() const { return m_lookupResultField; }
     void SetLookupResultField(const QString& name) { m_lookupResultField = name; }
 
+    // How to compute this calculated field alone, when it can be: the
+    // function reads the dataset's other fields (reads refer to the record
+    // being computed, as in OnCalcFields) and returns the value, which must
+    // be the one OnCalcFields sets. A reader that needs only this field of
+    // records whose calculated fields are not at hand (a search over the
+    // view) then runs it instead of OnCalcFields for the whole record.
+    using CalcFunction = std::function<QVariant(const TDataSet*)>;
+    const CalcFunction& calcFunction() const { return m_calcFunction; }
+    void setCalcFunction(CalcFunction function) { m_calcFunction = std::move(function); }
+
     // Index of the field among the dataset's fields.
     int Index() const { return m_index; }
 
@@ -76,12 +87,17 @@ public:
     void SetAsDateTime(const QDateTime& value);
     bool AsBoolean() const;
 
-    // The text shown for the value: dates in the short date format, times in
-    // the long time format, numbers with the regional decimal separator.
-    QString DisplayText() const { return textOf(Value()); }
+    // The text shown for the value: OnGetText's when set, else dates in the
+    // short date format, times in the long time format, numbers with the
+    // regional decimal separator.
+    QString DisplayText() const;
     // The same for any value of this field's type (used for views that read
     // records without moving the cursor).
     QString textOf(const QVariant& value) const;
+    // Gives DisplayText of a non-null value in place of the type's own form
+    // (a window showing numbers its way). The value, AsString, and the
+    // sorting and filtering that read them, are unchanged.
+    std::function<QString(const QVariant& value)> OnGetText;
 
     // Whether the field accepts the character as typed input: '+', '-' and
     // digits for integer fields; these, 'E', 'e' and the decimal separator for
@@ -112,6 +128,7 @@ private:
     QString m_keyFields;
     QString m_lookupKeyFields;
     QString m_lookupResultField;
+    CalcFunction m_calcFunction;
 };
 
 // Integer types (ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint).

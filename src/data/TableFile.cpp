@@ -16,6 +16,16 @@ int TableFile::fieldIndex(const QString& name) const
     return -1;
 }
 
+bool TableFile::holdsValue(int recNo, int field, const QVariant& value) const
+{
+    if (recNo < 0 || recNo >= recordCount())
+        return false;
+    const QVariant stored = this->value(recNo, field);
+    if (!value.isValid() || !stored.isValid())
+        return value.isValid() == stored.isValid();
+    return value == stored;
+}
+
 bool TableFile::textStartsWith(int recNo, int field, const QString& prefix,
                                Qt::CaseSensitivity cs) const
 {

@@ -76,6 +76,12 @@ public:
     virtual bool textStartsWith(int recNo, int field, const QString& prefix,
                                 Qt::CaseSensitivity cs) const;
 
+    // Whether writing `value` into the field would leave the record as it
+    // is: the stored value equals it (null equals null only). A post asks
+    // this of every changed field, so drivers answer it without building
+    // the stored value where they can. False for a record not known.
+    virtual bool holdsValue(int recNo, int field, const QVariant& value) const;
+
     // Index of a field by name, without regard to letter case; -1 if none.
     int fieldIndex(const QString& name) const;
 };

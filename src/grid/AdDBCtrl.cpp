@@ -7,6 +7,7 @@
 #include "support/FormatSettings.h"
 
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 TAdDBLocator::TAdDBLocator(QWidget* parent) : QLineEdit(parent)
 {
@@ -14,6 +15,12 @@ TAdDBLocator::TAdDBLocator(QWidget* parent) : QLineEdit(parent)
 }
 
 TAdDBLocator::~TAdDBLocator() = default;
+
+void TAdDBLocator::SetDataSource(TDataSource* source)
+{
+    m_link.SetDataSource(source);
+    forgetSearch(); // unlinked, the changes of the dataset went unheard
+}
 
 TField* TAdDBLocator::field() const
 {
@@ -27,24 +34,115 @@ void TAdDBLocator::Change()
         OnChange(this);
 }
 
+void TAdDBLocator::forgetSearch()
+{
+    m_memo.clear();
+    m_memoDataSet = nullptr;
+    m_memoField.clear();
+    m_memoCount = -1;
+}
+
+void TAdDBLocator::dataChanged()
+{
+    if (!m_locating)
+        forgetSearch();
+}
+
+LocateMemo* TAdDBLocator::memoFor(TDataSet* ds, const TField* f)
+{
+    // Only a browsed dataset: leaving edit mode writes the record first.
+    if (ds->State() != dsBrowse) {
+        forgetSearch();
+        return nullptr;
+    }
+    // A text memo grows with every text searched; a long-lived locator
+    // starts it anew now and then.
+    const int kMostTexts = 256;
+    if (m_memoDataSet != ds || m_memoField != f->FieldName() || m_memoCount != ds->ViewCount() ||
+        int(m_memo.size()) > kMostTexts) {
+        forgetSearch();
+        m_memoDataSet = ds;
+        m_memoField = f->FieldName();
+        m_memoCount = ds->ViewCount();
+    }
+    return &m_memo;
+}
+
+// The first record, in the view's order, whose field value begins with t
+// (letter case ignored, as Locate's partial key matches text): a longer
+// text is searched from where its prefix was found.
+void TAdDBLocator::locateText(TDataSet* ds, TField* f, const QString& t)
+{
+    const TLocateOptions options = loCaseInsensitive | loPartialKey;
+    LocateMemo* memo = isTextType(f->DataType()) ? memoFor(ds, f) : nullptr;
+    if (!memo) {
+        ds->Locate(m_dataField, t, options);
+        return;
+    }
+    const LocateMemo::Bounds b = memo->bounds(t, ds->ViewCount());
+    if (b.known) {
+        if (b.from < 0 || ds->Locate(m_dataField, t, options, b.from, b.from + 1))
+            return;
+        // The record found before no longer matches: the view changed unheard.
+        forgetSearch();
+        ds->Locate(m_dataField, t, options);
+        return;
+    }
+    const bool found = ds->Locate(m_dataField, t, options, b.from, b.toMatches ? b.to + 1 : b.to);
+    memo->remember(t, found ? ds->CurrentPosition() : -1);
+}
+
+// The first record, in the view's order, whose field text begins with t.
+// Neighbouring records often hold one value (a log's dates): its text is
+// made once.
+void TAdDBLocator::locateDateText(TDataSet* ds, TField* f, const QString& t)
+{
+    LocateMemo* memo = memoFor(ds, f);
+    const int count = ds->ViewCount();
+    auto matches = [&](const QVariant& v) {
+        return f->textOf(v).startsWith(t, Qt::CaseInsensitive);
+    };
+    LocateMemo::Bounds b;
+    if (memo)
+        b = memo->bounds(t, count);
+    if (b.known && b.from >= 0 && !matches(ds->ViewValue(b.from, f))) {
+        // The record found before no longer matches: the view changed unheard.
+        forgetSearch();
+        memo = memoFor(ds, f);
+        b = memo->bounds(t, count);
+    }
+    if (!memo)
+        b.to = count;
+    int found = b.known ? b.from : (b.toMatches ? b.to : -1);
+    if (!b.known) {
+        QVariant last;
+        bool haveLast = false;
+        bool lastMatches = false;
+        for (int pos = b.from; pos < b.to; ++pos) {
+            const QVariant v = ds->ViewValue(pos, f);
+            if (!haveLast || v.metaType() != last.metaType() || v != last) {
+                lastMatches = matches(v);
+                last = v;
+                haveLast = true;
+            }
+            if (lastMatches) {
+                found = pos;
+                break;
+            }
+        }
+        if (memo)
+            memo->remember(t, found);
+    }
+    if (found >= 0)
+        ds->MoveBy(found - ds->CurrentPosition());
+}
+
 namespace {
 
 // Whether the text of the field in the current record begins with t.
 bool currentStartsWith(TField* f, const QString& t)
 {
     return f->DisplayText().startsWith(t, Qt::CaseInsensitive);
-}
-
-// The first record, in the view's order, whose display text of f begins with t.
-bool locateByText(TDataSet* ds, TField* f, const QString& t)
-{
-    for (int pos = 0; pos < ds->ViewCount(); ++pos) {
-        if (f->textOf(ds->ViewValue(pos, f)).startsWith(t, Qt::CaseInsensitive)) {
-            ds->MoveBy(pos - ds->CurrentPosition());
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -55,6 +153,8 @@ bool TAdDBLocator::LocateText()
     const QString t = text();
     if (!m_active || t.isEmpty() || !ds || !ds->Active() || m_dataField.isEmpty())
         return false;
+    // The locator's own moves leave what it found in force.
+    const QScopedValueRollback<bool> locating(m_locating, true);
     try {
         TField* f = ds->FieldByName(m_dataField);
         const TLocateOptions options = loCaseInsensitive | loPartialKey;
@@ -77,7 +177,7 @@ bool TAdDBLocator::LocateText()
                     WaitCursor wait;
                     ds->DisableControls();
                     try {
-                        locateByText(ds, f, t);
+                        locateDateText(ds, f, t);
                     } catch (...) {
                         ds->EnableControls();
                         throw;
@@ -87,7 +187,7 @@ bool TAdDBLocator::LocateText()
                 return true;
             }
         }
-        ds->Locate(m_dataField, t, options);
+        locateText(ds, f, t);
     } catch (const std::exception&) {
         // Locating reports nothing: the dataset stays where it is.
     }
@@ -162,6 +262,12 @@ void TAdIncEdit::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (FExitMode != 0 && FGrid)
         FGrid->setFocus(Qt::OtherFocusReason);
+}
+
+void TAdIncEdit::hideEvent(QHideEvent* event)
+{
+    TAdDBLocator::hideEvent(event);
+    forgetSearch();
 }
 
 void TAdIncEdit::focusOutEvent(QFocusEvent* event)

@@ -2,6 +2,7 @@
 
 #include "data/DataSource.h"
 #include "grid/IncSearch.h"
+#include "grid/LocateMemo.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -26,7 +27,7 @@ public:
     bool Active() const { return m_active; }
     void SetActive(bool active) { m_active = active; }
     TDataSource* DataSource() const { return m_link.DataSource(); }
-    void SetDataSource(TDataSource* source) { m_link.SetDataSource(source); }
+    void SetDataSource(TDataSource* source);
     QString DataField() const { return m_dataField; }
     void SetDataField(const QString& name) { m_dataField = name; }
 
@@ -40,14 +41,45 @@ protected:
     // Locates; returns false when it had nothing to do.
     bool LocateText();
     TField* field() const;
+    // Forgets what the texts searched so far found: the next text is
+    // searched in the whole view.
+    void forgetSearch();
 
 private:
+    // Told of the dataset's changes: any but a move of the cursor may change
+    // what a text finds.
     class Link : public TDataLink
     {
+    public:
+        explicit Link(TAdDBLocator* owner) : m_owner(owner) {}
+
+    protected:
+        void ActiveChanged() override { m_owner->dataChanged(); }
+        void DataSetChanged() override { m_owner->dataChanged(); }
+        void RecordChanged(TField*) override { m_owner->dataChanged(); }
+        void EditingChanged() override { m_owner->dataChanged(); }
+
+    private:
+        TAdDBLocator* m_owner;
     };
-    Link m_link;
+
+    void dataChanged();
+    // The memo of the texts searched in field f of ds, or none when it cannot
+    // hold (the dataset is editing, the field is not searched by prefix).
+    LocateMemo* memoFor(TDataSet* ds, const TField* f);
+    void locateText(TDataSet* ds, TField* f, const QString& t);
+    void locateDateText(TDataSet* ds, TField* f, const QString& t);
+
+    Link m_link{this};
     bool m_active = true;
     QString m_dataField;
+    // What the searches found, for one field of one view; the view's
+    // changes clear it, except the locator's own moves.
+    LocateMemo m_memo;
+    QPointer<TDataSet> m_memoDataSet;
+    QString m_memoField;
+    int m_memoCount = -1;
+    bool m_locating = false;
 };
 
 // The incremental-search box of a grid: a locator placed over the grid's
@@ -74,6 +106,8 @@ protected:
     void Change() override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A search that ends forgets what it found.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     TEditCharCase m_charCase = ecNormal;

@@ -29,7 +29,33 @@ QString FormatSettings::formatTime(const QTime& time) const
 {
     if (!time.isValid())
         return QString();
-    return QLocale::c().toString(time, longTimeFormat);
+    // Formats of hours (24-hour), minutes and seconds between separators are
+    // written here, as QLocale writes them: the post-processing pass formats
+    // a time per record, and QLocale parses the format each time.
+    QString out;
+    out.reserve(longTimeFormat.size() + 2);
+    for (qsizetype i = 0; i < longTimeFormat.size();) {
+        const QChar c = longTimeFormat[i];
+        qsizetype run = 1;
+        while (i + run < longTimeFormat.size() && longTimeFormat[i + run] == c)
+            ++run;
+        if (c == QLatin1Char('H') || c == QLatin1Char('m') || c == QLatin1Char('s')) {
+            if (run > 2)
+                return QLocale::c().toString(time, longTimeFormat);
+            const int v = c == QLatin1Char('H')   ? time.hour()
+                          : c == QLatin1Char('m') ? time.minute()
+                                                  : time.second();
+            if (run == 2 || v >= 10)
+                out += QLatin1Char(char('0' + v / 10));
+            out += QLatin1Char(char('0' + v % 10));
+        } else if (c.isLetter() || c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            return QLocale::c().toString(time, longTimeFormat);
+        } else {
+            out += QStringView(longTimeFormat).mid(i, run);
+        }
+        i += run;
+    }
+    return out;
 }
 
 QDate FormatSettings::parseDate(const QString& text) const

@@ -1,5 +1,6 @@
 #include "../controls/KeyInput.h"
 #include "../controls/ReportedErrors.h"
+#include "DialogReceivers.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
 #include "controls/DBCtrlGrid.h"
@@ -23,6 +24,7 @@
 #include "grid/GridCommandReceivers.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
+#include "report/ReportFormat.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 
@@ -31,14 +33,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <atomic>
 #include <map>
@@ -878,8 +883,8 @@ private slots:
         QCOMPARE(form.Query2->RecordCount(), 1);
     }
 
-    // The log grid names its order in its footer line; the report grid has
-    // none and re-sorts all the same.
+    // The log grid names its order in its footer line; the report grid's
+    // one line holds its totals, never the order, and it re-sorts all the same.
     void titleClicksReSortBothGrids()
     {
         const double day = 86400;
@@ -935,14 +940,16 @@ private slots:
         QStringList sites = reportSites();
         QCOMPARE(sites, QStringList({"http://b.ru", "http://c.ru", "http://a.ru"}));
         QCOMPARE(form.AdDBGrid2->Footers()->TotalHeight(), footerHeight);
-        QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
+        QCOMPARE(form.AdDBGrid2->FooterOrderNum(), -1);
+        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого "));
         // A click on the report's own key takes it out: the sites alone order
         // the rows, and a.ru, last by time, comes first.
         clickTitle(form.AdDBGrid2, "TimeAll");
         QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY SITE"));
         sites = reportSites();
         QCOMPARE(sites, QStringList({"http://a.ru", "http://b.ru", "http://c.ru"}));
-        QCOMPARE(form.AdDBGrid2->Footers()->Count(), 0);
+        QCOMPARE(form.AdDBGrid2->Footers()->Count(), 1);
+        QVERIFY(form.AdDBGrid2->Footers()->GetFooter(0)->Caption().startsWith(" Итого "));
         QVERIFY(m_reports->texts.isEmpty());
     }
 
@@ -1518,10 +1525,10 @@ private slots:
         }
         form.AdDBGrid1->setFocus();
         QTest::keyClick(form.AdDBGrid1, Qt::Key_End, Qt::ControlModifier);
-        QTest::qWait(50);
+        // The message comes through the event loop: a busy machine may need a while.
+        QTRY_COMPARE(m_reports->texts.size(), 1);
         QCOMPARE(form.Query1->RecordCount(), 300);
         QCOMPARE(form.Query1->FieldByName("ID")->Value().toInt(), 300);
-        QCOMPARE(m_reports->texts.size(), 1);
         QVERIFY2(m_reports->texts[0].contains("изменил размер"), qPrintable(m_reports->texts[0]));
         form.AdDBGrid1->grab(); // paints the rows left without another message
         QTest::mouseClick(form.Button2, Qt::LeftButton);
@@ -1733,6 +1740,650 @@ private slots:
         for (int r = 0; r < initial; ++r)
             QCOMPARE(log->value(r, log->fieldIndex("SITE")).toString(),
                      QString("http://h%1.ru").arg(r));
+    }
+
+    // --- report tab: period presets --------------------------------------------
+
+    // Choosing "За N-ю декаду" or "За месяц" sets the date pickers; so does
+    // changing the decade, month or year while that item is chosen. With no
+    // month chosen, the clock's month (June 2024 in tests) is used and shown.
+    void periodPresetsSetThePickers_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<int>("decade");
+        QTest::addColumn<int>("month"); // list index, -1 none
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("decade 2 of March 2023")
+            << 0 << 2 << 2 << 2023 << QDate(2023, 3, 11) << QDate(2023, 3, 20);
+        QTest::newRow("decade 3 of a leap February")
+            << 0 << 3 << 1 << 2024 << QDate(2024, 2, 21) << QDate(2024, 2, 29);
+        QTest::newRow("decade 1, no month: this month")
+            << 0 << 1 << -1 << 1999 << QDate(2024, 6, 1) << QDate(2024, 6, 10);
+        QTest::newRow("month of December")
+            << 1 << 1 << 11 << 2001 << QDate(2001, 12, 1) << QDate(2001, 12, 31);
+        QTest::newRow("month, none chosen: this month")
+            << 1 << 1 << -1 << 1999 << QDate(2024, 6, 1) << QDate(2024, 6, 30);
+    }
+    void periodPresetsSetThePickers()
+    {
+        QFETCH(int, item);
+        QFETCH(int, decade);
+        QFETCH(int, month);
+        QFETCH(int, year);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        writeProcessedLog({QDate(2024, 6, 3)});
+        TForm1 form;
+        showActive(form);
+        QVERIFY(form.RadioItems[2]->isChecked()); // the pickers' own period by default
+        form.SpinEdit2->SetValue(decade);
+        form.ComboBox1->setCurrentIndex(month);
+        form.SpinEdit3->SetValue(year);
+        // Nothing changes while the third item is chosen.
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(1999, 6, 29));
+        QTest::mouseClick(form.RadioItems[item], Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(form.RadioItems[item]->isChecked());
+        QCOMPARE(form.DateTimePicker1->Date(), from);
+        QCOMPARE(form.DateTimePicker2->Date(), to);
+        if (month < 0) {
+            QCOMPARE(form.ComboBox1->currentIndex(), 5);
+            QCOMPARE(form.SpinEdit3->Value(), 2024);
+        }
+        // "Сформировать" reports the period and names it in the status line.
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(form.Query2->Active());
+        QVERIFY2(form.ReportStatus->text().contains(formatSettings().formatDate(from) + " - " +
+                                                    formatSettings().formatDate(to)),
+                 qPrintable(form.ReportStatus->text()));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    void changedPresetControlsMoveThePeriod()
+    {
+        writeProcessedLog({QDate(2024, 6, 3)});
+        TForm1 form;
+        showActive(form);
+        form.ComboBox1->setCurrentIndex(0);
+        form.SpinEdit3->SetValue(2020);
+        QTest::mouseClick(form.RadioItems[0], Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2020, 1, 10));
+        form.SpinEdit2->setFocus();
+        QTest::keyClick(form.SpinEdit2, Qt::Key_Up); // decade 2
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(2020, 1, 11));
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2020, 1, 20));
+        form.ComboBox1->setCurrentIndex(1);
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(2020, 2, 11));
+        form.SpinEdit3->SetValue(2021);
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2021, 2, 20));
+        QTest::mouseClick(form.RadioItems[1], Qt::LeftButton, {}, QPoint(5, 8));
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(2021, 2, 1));
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2021, 2, 28));
+        // Back on the third item the pickers are the user's again: the
+        // presets' controls no longer move them.
+        QTest::mouseClick(form.RadioItems[2], Qt::LeftButton, {}, QPoint(5, 8));
+        form.DateTimePicker1->SetDate(QDate(2021, 5, 5));
+        form.SpinEdit3->SetValue(2022);
+        form.ComboBox1->setCurrentIndex(7);
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(2021, 5, 5));
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2021, 2, 28));
+    }
+
+    // The chosen item, decade, month and year come back at the next start,
+    // and the pickers show the preset's period.
+    void periodChoiceIsStored()
+    {
+        writeProcessedLog({QDate(2024, 6, 3)});
+        {
+            TForm1 form;
+            showActive(form);
+            form.ComboBox1->setCurrentIndex(2);
+            form.SpinEdit3->SetValue(2023);
+            form.SpinEdit2->SetValue(3);
+            QTest::mouseClick(form.RadioItems[0], Qt::LeftButton, {}, QPoint(5, 8));
+            QCOMPARE(form.DateTimePicker1->Date(), QDate(2023, 3, 21));
+            form.close();
+        }
+        TForm1 form;
+        showActive(form);
+        QVERIFY(form.RadioItems[0]->isChecked());
+        QCOMPARE(form.ComboBox1->currentIndex(), 2);
+        QCOMPARE(form.SpinEdit3->Value(), 2023);
+        QCOMPARE(form.SpinEdit2->Value(), 3);
+        QCOMPARE(form.DateTimePicker1->Date(), QDate(2023, 3, 21));
+        QCOMPARE(form.DateTimePicker2->Date(), QDate(2023, 3, 31));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // --- report tab: totals and status line ------------------------------------
+
+    // The shown rows' sums of a numeric field of the report.
+    static double shownSum(TForm1& form, const char* field)
+    {
+        double sum = 0;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+            sum += form.Query2->FieldByName(field)->AsFloat();
+        return sum;
+    }
+
+    void totalsAndStatusFollowTheRowsShown()
+    {
+        SampleLogOptions options;
+        options.records = 3000;
+        writeSampleLog(logDir(), m_dir->path(), options);
+        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        TForm1 form;
+        showActive(form);
+        QVERIFY(form.ReportStatus->isVisible());
+        QCOMPARE(form.ReportStatus->text(), QString());
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        auto expected = [&form] {
+            QStringList parts;
+            for (const auto& [field, title] :
+                 std::vector<std::pair<const char*, QString>>{{"BYTESIN", "Входящий трафик"},
+                                                              {"BYTESOUT", "Исходящий трафик"},
+                                                              {"BYTESALL", "Общий трафик"}})
+                parts << title + " " + groupedNumber(shownSum(form, field));
+            parts << "Время(сек.) " + groupedNumber(shownSum(form, "TimeAll"));
+            parts << "Файлов " + groupedNumber(shownSum(form, "Times"));
+            return " Итого (трафик в байтах): " + parts.join("; ");
+        };
+        const int all = form.Query2->RecordCount();
+        QVERIFY(all > 20);
+        QCOMPARE(form.AdDBGrid2->Footers()->GetFooter(0)->Caption(), expected());
+        const QString period = formatSettings().formatDate(sampleFirstDay()) + " - " +
+                               formatSettings().formatDate(sampleLastDay());
+        QCOMPARE(form.ReportStatus->text(),
+                 QString("Строк: %1; период %2; фильтр: нет").arg(all).arg(period));
+
+        // A threshold hides rows: the totals and the count follow.
+        QTest::mouseClick(form.CheckBox3, Qt::LeftButton, {}, QPoint(5, 8));
+        const int shown = form.Query2->RecordCount();
+        QVERIFY(shown > 0 && shown < all);
+        QCOMPARE(form.AdDBGrid2->Footers()->GetFooter(0)->Caption(), expected());
+        QCOMPARE(form.ReportStatus->text(),
+                 QString("Строк: %1; период %2; фильтр: TimeAll>300").arg(shown).arg(period));
+        // The status line shows with the report tab only.
+        form.PageControl1->setCurrentIndex(0);
+        QVERIFY(!form.ReportStatus->isVisible());
+        form.PageControl1->setCurrentIndex(1);
+        QVERIFY(form.ReportStatus->isVisible());
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // --- report tab: readable sizes ---------------------------------------------
+
+    void sizeUnitIsChosenInTheGridMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("unit");
+        QTest::newRow("bytes") << "В байтах" << int(SizeUnit::Bytes);
+        QTest::newRow("kbytes") << "В Кбайтах" << int(SizeUnit::Kbytes);
+        QTest::newRow("mbytes") << "В Мбайтах" << int(SizeUnit::Mbytes);
+    }
+    void sizeUnitIsChosenInTheGridMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, unit);
+        SampleLogOptions options;
+        options.records = 3000;
+        writeSampleLog(logDir(), m_dir->path(), options);
+        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        {
+            TForm1 form;
+            showActive(form);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            // The corner menu, answered as the user's choice of the item.
+            ScopedMenuPopup popup([&item](QMenu* menu, const QPoint&) -> QAction* {
+                for (QAction* a : menu->actions())
+                    if (a->menu())
+                        for (QAction* sub : a->menu()->actions())
+                            if (sub->text() == item) {
+                                sub->trigger();
+                                return sub;
+                            }
+                return nullptr;
+            });
+            QTest::mouseClick(form.AdDBGrid2->viewport(), Qt::LeftButton, {},
+                              form.AdDBGrid2->CellRect(0, 0).center());
+            QCOMPARE(int(form.sizeUnit()), unit);
+            TField* all = form.Query2->FieldByName("BYTESALL");
+            QCOMPARE(all->DisplayText(), sizeText(all->AsFloat(), SizeUnit(unit)));
+            const QString footer = form.AdDBGrid2->Footers()->GetFooter(0)->Caption();
+            QVERIFY(
+                footer.startsWith(" Итого (трафик в " + sizeUnitPlural(SizeUnit(unit)) + "): "));
+            QVERIFY(footer.contains("Общий трафик " +
+                                    sizeText(shownSum(form, "BYTESALL"), SizeUnit(unit)) + ";"));
+            // Sorting and the thresholds read the exact values.
+            QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8));
+            form.AdDBGrid2->SortByField(form.Query2->FieldByName("TimeAll")); // out of the order
+            form.AdDBGrid2->SortByField(all);
+            QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY BYTESALL"));
+            double last = -1;
+            for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+                QVERIFY(all->AsFloat() > 1000 * 1024);
+                QVERIFY(all->AsFloat() >= last);
+                last = all->AsFloat();
+            }
+            QVERIFY(last > 0);
+            form.close();
+        }
+        // The unit comes back at the next start.
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(int(form.sizeUnit()), unit);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // --- report tab: saving ----------------------------------------------------
+
+    // The grid's rows, after its filter and in its order, columns in its
+    // order, as text cells: text fields as they are, numbers exact.
+    static QList<QStringList> gridRows(TForm1& form)
+    {
+        QList<QStringList> rows;
+        QStringList titles;
+        std::vector<TColumn*> columns;
+        for (int i = 0; i < form.AdDBGrid2->Columns()->Count(); ++i)
+            if (form.AdDBGrid2->Columns()->Items(i)->Visible()) {
+                columns.push_back(form.AdDBGrid2->Columns()->Items(i));
+                titles << columns.back()->Title()->Caption();
+            }
+        rows << titles;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+            QStringList cells;
+            for (TColumn* c : columns) {
+                const TField* f = c->Field();
+                cells << (f->DataType() == ftString ? f->AsString()
+                                                    : QString::number(f->AsFloat(), 'f', 0));
+            }
+            rows << cells;
+        }
+        return rows;
+    }
+
+    void writeSample()
+    {
+        SampleLogOptions options;
+        options.records = 3000;
+        writeSampleLog(logDir(), m_dir->path(), options);
+        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+    }
+
+    // The report of the sample, its grid re-sorted, a column moved, another
+    // hidden and a title changed.
+    void prepareShapedReport(TForm1& form)
+    {
+        showActive(form);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        form.AdDBGrid2->Columns()->Move(1, 0);                  // NAME first
+        form.AdDBGrid2->Columns()->Items(3)->SetVisible(false); // BYTESOUT
+        form.AdDBGrid2->Columns()->Items(2)->Title()->SetCaption("Получено");
+        form.AdDBGrid2->SortByField(form.Query2->FieldByName("NAME"));
+        QVERIFY2(form.Query2->SQL().join(' ').endsWith("NAME"),
+                 qPrintable(form.Query2->SQL().join(' ') + " / " + m_reports->texts.join(" / ")));
+    }
+
+    void savedCsvIsTheGridAsShown()
+    {
+        writeSample();
+        TForm1 form;
+        prepareShapedReport(form);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QStringList> want = gridRows(form);
+        QVERIFY(want.size() > 20);
+        QCOMPARE(want.first(), QStringList({"Пользователь", "Web-адрес", "Получено", "Общий трафик",
+                                            "Время(сек.)", "Файлов"}));
+        ScopedDialogs scoped;
+        QString proposed;
+        const QString path = m_dir->filePath("out.csv");
+        scoped.dialogs.onSaveFileName = [&](const QString& name, const QString& filters,
+                                            QString* filter) {
+            proposed = name;
+            *filter = filters.section(";;", 0, 0);
+            return path;
+        };
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QCOMPARE(scoped.dialogs.calls, 1);
+        QCOMPARE(QFileInfo(proposed).fileName(), QString("Трафик %1_%2.csv")
+                                                     .arg(sampleFirstDay().toString("yyyy-MM-dd"),
+                                                          sampleLastDay().toString("yyyy-MM-dd")));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+        QList<QStringList> got;
+        for (const QString& line :
+             QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts))
+            got << line.split(';'); // the sample's names and sites hold no ';' or quote
+        QCOMPARE(got, want);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // The chosen type decides the format and the extension.
+    void savedHtmlIsTheGridAsShown_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "out"
+                                      << "out.html";
+        QTest::newRow("the proposed .csv") << "out.csv"
+                                           << "out.html";
+        QTest::newRow(".htm") << "out.HTM"
+                              << "out.HTM";
+    }
+    void savedHtmlIsTheGridAsShown()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        writeSample();
+        TForm1 form;
+        prepareShapedReport(form);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QStringList> want = gridRows(form);
+        ScopedDialogs scoped;
+        const QString path = m_dir->filePath(chosen);
+        QString offered;
+        scoped.dialogs.onSaveFileName = [&](const QString&, const QString& filters,
+                                            QString* filter) {
+            offered = *filter;
+            *filter = filters.section(";;", 1, 1);
+            return path;
+        };
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QCOMPARE(offered, QStringLiteral("Текст CSV для электронных таблиц (*.csv)"));
+        QCOMPARE(QDir(m_dir->path()).entryList({"out*"}, QDir::Files), QStringList({written}));
+        QFile f(m_dir->filePath(written));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&f);
+        QList<QStringList> got;
+        bool inFoot = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"tfoot")
+                inFoot = true;
+            if (!xml.isStartElement() || inFoot)
+                continue;
+            if (xml.name() == u"tr")
+                got << QStringList();
+            else if (xml.name() == u"th")
+                got.last() << xml.readElementText();
+            else if (xml.name() == u"td") {
+                // Numbers by their exact value, text as shown.
+                const QString value = xml.attributes().value("data-value").toString();
+                const QString text = xml.readElementText();
+                got.last() << (value.isEmpty() ? text : QString::number(value.toDouble(), 'f', 0));
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(got, want);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    void unwritableFileIsSaidAndNothingIsLeft()
+    {
+        writeSample();
+        TForm1 form;
+        prepareShapedReport(form);
+        if (QTest::currentTestFailed())
+            return;
+        ScopedDialogs scoped;
+        const QString path = m_dir->filePath("missing/out.csv");
+        scoped.dialogs.onSaveFileName = [&](const QString&, const QString&, QString*) {
+            return path;
+        };
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts.first().startsWith("Не удалось записать файл " +
+                                                     QDir::toNativeSeparators(path)),
+                 qPrintable(m_reports->texts.first()));
+        QVERIFY(!QFileInfo::exists(path));
+        // A cancelled dialog writes nothing and says nothing.
+        m_reports->texts.clear();
+        scoped.dialogs.onSaveFileName = [](const QString&, const QString&, QString*) {
+            return QString();
+        };
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    void nothingToSaveOrPrintBeforeTheFirstReport()
+    {
+        writeProcessedLog({QDate(2024, 6, 3)});
+        TForm1 form;
+        showActive(form);
+        ScopedDialogs scoped;
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(scoped.dialogs.calls, 0);
+        QCOMPARE(m_reports->texts, QStringList({"Отчёт не сформирован: нечего записывать",
+                                                "Отчёт не сформирован: нечего печатать"}));
+    }
+
+    // --- report tab: printing --------------------------------------------------
+
+    static int pdfPages(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        QRegularExpressionMatchIterator page =
+            QRegularExpression("/Type\\s*/Page(?!s)").globalMatch(QString::fromLatin1(f.readAll()));
+        int pages = 0;
+        for (; page.hasNext(); page.next())
+            ++pages;
+        return pages;
+    }
+
+    // The preview's printer writes PDF: the pages grow with the rows, and
+    // the thresholds leave fewer.
+    void printWritesTheReportAcrossPages()
+    {
+        writeSample();
+        TForm1 form;
+        prepareShapedReport(form);
+        if (QTest::currentTestFailed())
+            return;
+        ScopedDialogs scoped;
+        QString pdf;
+        scoped.dialogs.onPrintPreview = [&](QPrinter& printer,
+                                            const std::function<void(QPrinter*)>& paint) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            paint(&printer);
+        };
+        pdf = m_dir->filePath("all.pdf");
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        const int all = pdfPages(pdf);
+        const int rows = form.Query2->RecordCount();
+        QVERIFY2(all >= 2, qPrintable(QString("%1 pages for %2 rows").arg(all).arg(rows)));
+        form.SpinEdit1->SetValue(100000);
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(form.Query2->RecordCount() < rows / 4);
+        pdf = m_dir->filePath("few.pdf");
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(pdfPages(pdf), 1);
+        QCOMPARE(scoped.dialogs.calls, 2);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // --- menus: the log folder and the about box ----------------------------------
+
+    void missingLogShowsANoticeThatSetsTheFolder()
+    {
+        writeStaff({{1, QStringLiteral("Иванов Иван")}});
+        writeSetting("LogDirectory", m_dir->filePath("nowhere"));
+        TForm1 form;
+        showActive(form);
+        form.PageControl1->setCurrentIndex(0);
+        QVERIFY(form.LogNotice->isVisible());
+        QCOMPARE(form.LogNoticeLabel->text(),
+                 "Папка журнала прокси-сервера " +
+                     QDir::toNativeSeparators(m_dir->filePath("nowhere") + "/") + " не найдена.");
+        QCOMPARE(m_reports->texts.size(), 1); // the open's own error, said once
+        QVERIFY(!form.Query1->Active());
+
+        // A folder without the log.
+        QDir().mkpath(m_dir->filePath("empty"));
+        ScopedDialogs scoped;
+        scoped.dialogs.onFolderName = [&](const QString&) { return m_dir->filePath("empty"); };
+        QTest::mouseClick(form.LogNoticeButton, Qt::LeftButton);
+        QCOMPARE(form.LogNoticeLabel->text(),
+                 "В папке журнала прокси-сервера " +
+                     QDir::toNativeSeparators(m_dir->filePath("empty") + "/") +
+                     " нет файла history.dbf.");
+        QVERIFY(form.LogNotice->isVisible());
+
+        // The folder with the log: opened at once, stored at once.
+        writeLog({{"http://a.ru/x", 5, "10.0.0.1", 0.0, ""}});
+        scoped.dialogs.onFolderName = [&](const QString&) { return m_dir->filePath(m_logName); };
+        form.N5->trigger();
+        QVERIFY(form.Query1->Active());
+        QCOMPARE(form.Query1->RecordCount(), 1);
+        QVERIFY(!form.LogNotice->isVisible());
+        QCOMPARE(form.LogDirectory(), logDir());
+        QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("TForm1/LogDirectory").toString(),
+                 logDir());
+        // A cancelled dialog changes nothing.
+        scoped.dialogs.onFolderName = [](const QString&) { return QString(); };
+        form.N5->trigger();
+        QCOMPARE(form.LogDirectory(), logDir());
+        QCOMPARE(scoped.dialogs.calls, 3);
+    }
+
+    void logFolderMenuIsUnderSettings()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        QVERIFY(form.N3->menu());
+        QCOMPARE(form.N3->text(), QStringLiteral("Настройки"));
+        QVERIFY(form.N3->menu()->actions().contains(form.N5));
+        QCOMPARE(form.N5->text(), QStringLiteral("Папка журнала прокси-сервера..."));
+        QVERIFY(form.N2->menu()->actions().contains(form.N6));
+        QCOMPARE(form.N6->text(), QStringLiteral("О программе"));
+        QVERIFY(!form.LogNotice->isVisibleTo(&form));
+    }
+
+    void aboutNamesTheFilesInUse()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        showActive(form);
+        ScopedDialogs scoped;
+        QString text;
+        scoped.dialogs.onDialog = [&](QDialog& dialog) {
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("О программе"));
+            text = dialog.findChild<QLabel*>("AboutText")->text();
+        };
+        form.N6->trigger();
+        QCOMPARE(scoped.dialogs.calls, 1);
+        const QStringList lines = text.split('\n');
+        QVERIFY2(lines.first().startsWith("Учёт Internet-трафика, версия "), qPrintable(text));
+        QVERIFY(text.contains("Лицензия: "));
+        QVERIFY(lines.contains("Журнал прокси-сервера: " +
+                               QDir::toNativeSeparators(logDir() + "history.dbf")));
+        QVERIFY(lines.contains("Рабочая папка: " + QDir::toNativeSeparators(m_dir->path())));
+        QVERIFY(lines.contains("Файл настроек: " + QDir::toNativeSeparators(iniPath())));
+    }
+
+    // --- grid layouts remembered ---------------------------------------------------
+
+    static QString layoutOf(const TDBGrid* grid)
+    {
+        QStringList parts;
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            const TColumn* c = grid->Columns()->Items(i);
+            parts << QString("%1:%2:%3").arg(c->FieldName()).arg(c->Width()).arg(c->Visible());
+        }
+        return parts.join(',');
+    }
+
+    void gridLayoutsAndTheReportOrderComeBack()
+    {
+        writeSample();
+        QString log, raw, report;
+        {
+            TForm1 form;
+            showActive(form);
+            QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+            form.AdDBGrid1->Columns()->Move(0, 3);
+            form.AdDBGrid1->Columns()->Items(1)->SetWidth(77);
+            form.DBGrid2->Columns()->Items(2)->SetVisible(false);
+            form.AdDBGrid2->Columns()->Move(6, 0);
+            form.AdDBGrid2->Columns()->Items(2)->SetWidth(150);
+            form.AdDBGrid2->Columns()->Items(4)->SetVisible(false);
+            form.AdDBGrid2->SortByField(form.Query2->FieldByName("SITE"));
+            QVERIFY(form.Query2->SQL().join(' ').endsWith(" ORDER BY TIMEALL,SITE"));
+            log = layoutOf(form.AdDBGrid1);
+            raw = layoutOf(form.DBGrid2);
+            report = layoutOf(form.AdDBGrid2);
+            form.close();
+        }
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(layoutOf(form.AdDBGrid1), log);
+        QCOMPARE(layoutOf(form.DBGrid2), raw);
+        QCOMPARE(layoutOf(form.AdDBGrid2), report);
+        QVERIFY(!form.AdDBGrid2->Columns()->Items(4)->Visible());
+        // The next report is in the stored order, and keeps it when rebuilt.
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(
+            form.Query2->SQL().join(' ').endsWith(" group by Site, Name order by TIMEALL,SITE"));
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" order by TIMEALL,SITE"));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // A stored layout that does not name exactly the grid's columns is
+    // ignored; so is an order naming anything but report columns.
+    void storedLayoutThatNoLongerFitsIsIgnored_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("order");
+        const QString ok = "Times:46:1,SITE:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,"
+                           "BYTESALL:80:1,TimeAll:65:1";
+        QTest::newRow("a column fewer") << "SITE:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,"
+                                           "BYTESALL:80:1,TimeAll:65:1"
+                                        << "SITE; delete";
+        QTest::newRow("a column more") << ok + ",EXTRA:10:1"
+                                       << "SITE,SITE";
+        QTest::newRow("a renamed column")
+            << "Times:46:1,HOST:271:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,BYTESALL:80:1,"
+               "TimeAll:65:1"
+            << "HOST";
+        QTest::newRow("a column twice")
+            << "Times:46:1,Times:46:1,NAME:89:1,BYTESIN:96:1,BYTESOUT:64:1,BYTESALL:80:1,"
+               "TimeAll:65:1"
+            << "";
+        QTest::newRow("a bad width") << QString(ok).replace("SITE:271", "SITE:wide") << "1";
+        QTest::newRow("a bad visibility")
+            << QString(ok).replace("NAME:89:1", "NAME:89:yes") << "SITE DESC";
+        QTest::newRow("garbage") << "garbage"
+                                 << ",";
+    }
+    void storedLayoutThatNoLongerFitsIsIgnored()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, order);
+        writeProcessedLog({QDate(2024, 6, 3)});
+        QString design;
+        {
+            TForm1 form;
+            design = layoutOf(form.AdDBGrid2);
+        }
+        writeSetting("AdDBGrid2_Layout", layout);
+        writeSetting("AdDBGrid2_Order", order);
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(layoutOf(form.AdDBGrid2), design);
+        form.BitBtn2Click();
+        QVERIFY(form.Query2->SQL().join(' ').endsWith(" group by Site, Name order by TimeAll"));
+        QVERIFY(m_reports->texts.isEmpty());
     }
 };
 

@@ -138,6 +138,32 @@ private slots:
         }
     }
 
+    // OnGetText changes the shown text only: the value, AsString, the filter
+    // and Locate read the value as stored.
+    void onGetTextChangesOnlyTheShownText()
+    {
+        auto t = openTable();
+        TField* price = t->FieldByName("PRICE");
+        price->OnGetText = [](const QVariant& v) {
+            return QStringLiteral("~%1").arg(v.toDouble());
+        };
+        t->First();
+        QCOMPARE(price->DisplayText(), QStringLiteral("~1.25"));
+        QCOMPARE(price->AsString(), QStringLiteral("1,25"));
+        QCOMPARE(price->AsFloat(), 1.25);
+        t->SetFiltered(true);
+        t->SetFilter("PRICE>2");
+        QCOMPARE(t->RecordCount(), 3);
+        QVERIFY(t->Locate("PRICE", 7.0, {}));
+        QCOMPARE(price->DisplayText(), QStringLiteral("~7"));
+        // A null value shows empty, not through the hook.
+        t->SetFilter(QString());
+        QVERIFY(t->Locate("QTY", 3, {}));
+        QVERIFY(!t->FieldByName("DAY")->Value().isValid());
+        t->FieldByName("DAY")->OnGetText = [](const QVariant&) { return QStringLiteral("x"); };
+        QCOMPARE(t->FieldByName("DAY")->DisplayText(), QString());
+    }
+
     void fieldsAndTypes()
     {
         auto t = openTable();
@@ -708,6 +734,120 @@ private slots:
         t.Edit();
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, total->SetAsFloat(1));
         t.Cancel();
+    }
+
+    // A calculated field with a function of its own is computed alone when
+    // its record's calculated fields are not at hand, converted as SetValue
+    // converts; the others still come from OnCalcFields.
+    void calculatedFieldComputedAlone()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        TField* total = t.AddField("TOTAL", ftFloat, 0, fkCalculated);
+        TField* due = t.AddField("DUE", ftDate, 0, fkCalculated);
+        TField* tag = t.AddField("TAG", ftString, 20, fkCalculated);
+        int calls = 0;
+        t.OnCalcFields = [&](TDataSet* ds) {
+            ++calls;
+            ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsFloat() *
+                                                 ds->FieldByName("PRICE")->AsFloat());
+            ds->FieldByName("DUE")->SetValue(
+                ds->FieldByName("DAY")->AsDateTime().date().addDays(1));
+            ds->FieldByName("TAG")->SetAsString(ds->FieldByName("NAME")->AsString().toUpper());
+        };
+        int alone = 0;
+        total->setCalcFunction([&](const TDataSet* ds) {
+            ++alone;
+            return QVariant(ds->FieldByName("QTY")->AsFloat() *
+                            ds->FieldByName("PRICE")->AsFloat());
+        });
+        // Text, as a handler might set it: read in the short date format.
+        due->setCalcFunction([](const TDataSet* ds) {
+            return QVariant(
+                ds->FieldByName("DAY")->AsDateTime().date().addDays(1).toString("dd.MM.yyyy"));
+        });
+        t.Open();
+        t.MoveBy(1); // on Banana
+        calls = 0;
+        QCOMPARE(t.ViewValue(3, total).toDouble(), 7 * 2.75);
+        QCOMPARE(alone, 1);
+        const QVariant day = t.ViewValue(3, due);
+        QCOMPARE(day.metaType().id(), int(QMetaType::QDate));
+        QCOMPARE(day.toDate(), QDate(2024, 2, 2));
+        QCOMPARE(calls, 0);
+        // A field without one needs the whole record.
+        QCOMPARE(t.ViewValue(3, tag).toString(), QStringLiteral("APRICOT"));
+        QCOMPARE(calls, 1);
+        // The current record's values, once computed, are read as they are.
+        QCOMPARE(tag->AsString(), QStringLiteral("BANANA"));
+        alone = 0;
+        QCOMPARE(total->AsFloat(), 6.0);
+        QCOMPARE(alone, 0);
+        // A function that fails leaves the field reads on the current record.
+        due->setCalcFunction([](const TDataSet*) -> QVariant { throw EDatabaseError("failed"); });
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t.ViewValue(0, due));
+        QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("Banana"));
+        t.Next(); // cherry, not computed yet
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, due->Value());
+        t.Next();
+        QCOMPARE(t.FieldByName("NAME")->AsString(), QStringLiteral("apricot"));
+    }
+
+    // A range on a calculated field reads its value once per record.
+    void filterRangeComputesACalculatedFieldOncePerRecord()
+    {
+        makeTable();
+        TTable t;
+        t.SetDatabaseName(m_dir.path());
+        t.SetTableName("goods.dbf");
+        TField* total = t.AddField("TOTAL", ftFloat, 0, fkCalculated);
+        t.OnCalcFields = [](TDataSet* ds) {
+            ds->FieldByName("TOTAL")->SetAsFloat(ds->FieldByName("QTY")->AsFloat() *
+                                                 ds->FieldByName("PRICE")->AsFloat());
+        };
+        int alone = 0;
+        total->setCalcFunction([&](const TDataSet* ds) {
+            ++alone;
+            return QVariant(ds->FieldByName("QTY")->AsFloat() *
+                            ds->FieldByName("PRICE")->AsFloat());
+        });
+        t.Open();
+        alone = 0;
+        t.SetFilter("TOTAL >= 5 and TOTAL <= 10");
+        t.SetFiltered(true);
+        // apple 6.25, Banana 6, the others 0, 19.25, 0 and 100.
+        QCOMPARE(names(t), QStringList({"apple", "Banana"}));
+        QCOMPARE(alone, 6);
+    }
+
+    // Locate over a range of positions finds the first match inside it.
+    void locateWithinPositions_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("found"); // empty: not found, cursor stays
+        // Names beginning with "a": apple (0), apricot (3).
+        QTest::newRow("whole view") << 0 << 6 << "apple";
+        QTest::newRow("after the first") << 1 << 6 << "apricot";
+        QTest::newRow("the match is the last inside") << 1 << 4 << "apricot";
+        QTest::newRow("the match is just outside") << 1 << 3 << "";
+        QTest::newRow("after every match") << 4 << 6 << "";
+        QTest::newRow("clamped to the view") << -5 << 100 << "apple";
+        QTest::newRow("empty range") << 3 << 3 << "";
+    }
+    void locateWithinPositions()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, found);
+        auto t = openTable();
+        t->MoveBy(1); // start on Banana
+        const bool ok = t->Locate("NAME", "A", loPartialKey | loCaseInsensitive, from, to);
+        QCOMPARE(ok, !found.isEmpty());
+        QCOMPARE(t->FieldByName("NAME")->AsString(),
+                 found.isEmpty() ? QStringLiteral("Banana") : found);
     }
 
     void indexFieldNamesOrderTheView()

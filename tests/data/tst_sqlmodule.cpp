@@ -303,6 +303,11 @@ private slots:
         QTest::newRow("expression of aggregates")
             << "select y.N, sum(x.I) * 2 + count(*) as e, sum(x.R + x.I) as sr from m.db x, k.db y "
                "where y.S = x.S group by y.N order by 1";
+        QTest::newRow("sums of columns read from the records")
+            << "select y.N, x.T, sum(x.I + x.S) as si, sum(x.R + x.I + x.S) as sr, "
+               "total(x.R + x.R) as rr, min(x.I) as mi, max(x.R) as mr, count(x.R + x.I) as c "
+               "from m.db x, k.db y where x.S = y.S and x.D >= 2451359 group by y.N, x.T "
+               "order by 1, 2";
         QTest::newRow("unaliased aggregates")
             << "select y.N, sum(x.R), count(*) from m.db x, k.db y where x.S = y.S group by y.N "
                "order by 1";

@@ -21,6 +21,7 @@ class TestIncSearch : public QObject
 
 private:
     QTemporaryDir m_dir;
+    int m_searchTables = 0;
 
     struct Fixture
     {
@@ -52,6 +53,82 @@ private:
             return nullptr;
         f->grid->setFocus();
         return f;
+    }
+
+    // The grid over a new table of seven people, with the calculated date NEXTDAY (DAY plus
+    // one day) as its fourth column, computed by OnCalcFields and, when
+    // `alone`, by a function of its own too.
+    std::unique_ptr<Fixture> makeSearch(bool alone, const QString& filter, const QString& order)
+    {
+        // A table of its own: some searches change its records.
+        const QString name = QStringLiteral("search%1.dbf").arg(++m_searchTables);
+        auto u = DbfFile::create(m_dir.filePath(name),
+                                 {{"NAME", 'C', 20, 0}, {"QTY", 'N', 6, 0}, {"DAY", 'D', 8, 0}});
+        u->appendRecord({"Bob", 1, QDate(2024, 1, 10)});
+        u->appendRecord({"anna", 2, QDate(2024, 3, 1)});
+        u->appendRecord({"Boris", 3, QDate(2024, 2, 29)});
+        u->appendRecord({"Ann", 4, QDate(2024, 3, 1)});
+        u->appendRecord({"borzov", 5, QDate(2024, 1, 10)});
+        u->appendRecord({"Anton", 6, QDate(2024, 5, 5)});
+        u->appendRecord({"BORISOV", 7, QDate(2024, 2, 29)});
+        u.reset();
+        auto f = std::make_unique<Fixture>();
+        f->table.SetDatabaseName(m_dir.path());
+        f->table.SetTableName(name);
+        TField* next = f->table.AddField("NEXTDAY", ftDate, 0, fkCalculated);
+        f->table.OnCalcFields = [](TDataSet* ds) {
+            ds->FieldByName("NEXTDAY")->SetValue(
+                ds->FieldByName("DAY")->AsDateTime().date().addDays(1));
+        };
+        if (alone) {
+            next->setCalcFunction([](const TDataSet* ds) {
+                return QVariant(ds->FieldByName("DAY")->AsDateTime().date().addDays(1));
+            });
+        }
+        f->table.SetIndexFieldNames(order);
+        f->table.SetFilter(filter);
+        f->table.SetFiltered(!filter.isEmpty());
+        f->source.SetDataSet(&f->table);
+        f->grid = new TAdDBGrid(&f->window);
+        f->grid->setGeometry(10, 10, 500, 260);
+        f->grid->SetDataSource(&f->source);
+        f->grid->SetReadOnly(true);
+        f->table.Open();
+        f->window.resize(520, 280);
+        f->window.show();
+        if (!QTest::qWaitForWindowExposed(&f->window))
+            return nullptr;
+        f->grid->setFocus();
+        return f;
+    }
+
+    // One step of a search: a letter typed, "<" Backspace, "=TEXT" the box's
+    // text set at once, or a change of the view meanwhile: "!rename" (the
+    // first record's NAME becomes "Borzoi"), "!redate" (the first record's
+    // DAY becomes 29.02.2024), "!sort" (ordered by DAY and QTY), "!filter"
+    // (QTY > 2).
+    static void step(Fixture& f, const QString& s)
+    {
+        if (s == "<") {
+            QTest::keyClick(f.box(), Qt::Key_Backspace);
+        } else if (s.startsWith('=')) {
+            f.box()->setText(s.mid(1));
+        } else if (s == "!rename" || s == "!redate") {
+            f.table.First();
+            f.table.Edit();
+            if (s == "!rename")
+                f.table.FieldByName("NAME")->SetAsString("Borzoi");
+            else
+                f.table.FieldByName("DAY")->SetValue(QDate(2024, 2, 29));
+            f.table.Post();
+        } else if (s == "!sort") {
+            f.table.SetIndexFieldNames("DAY;QTY");
+        } else if (s == "!filter") {
+            f.table.SetFilter("QTY > 2");
+            f.table.SetFiltered(true);
+        } else {
+            QTest::keyClicks(f.box(), s);
+        }
     }
 
     // Pixels unlike the image's bottom-right one, which shows the background.
@@ -214,6 +291,119 @@ private slots:
         QCOMPARE(f->name(), QStringLiteral("anna"));
         f->box()->setText("29.02.2024");
         QCOMPARE(f->name(), QStringLiteral("Boris"));
+    }
+
+    // Each text finds the first record, in the view's order, whose NAME
+    // begins with it (letter case ignored), whatever the texts before it
+    // found; no match leaves the record.
+    void textSearchFindsTheFirstMatchAfterEachKey_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("names"); // NAME after each step
+        const QStringList none;
+        QTest::newRow("extends") << ""
+                                 << "" << QStringList{"b", "o", "r", "i", "s", "o"}
+                                 << QStringList{"Bob", "Bob", "Boris", "Boris", "Boris", "BORISOV"};
+        QTest::newRow("backspace shortens")
+            << ""
+            << "" << QStringList{"b", "o", "r", "z", "<", "<"}
+            << QStringList{"Bob", "Bob", "Boris", "borzov", "Boris", "Bob"};
+        QTest::newRow("no match, then back")
+            << ""
+            << "" << QStringList{"a", "n", "t", "x", "y", "<", "<", "<", "t"}
+            << QStringList{"anna",  "anna",  "Anton", "Anton", "Anton",
+                           "Anton", "Anton", "anna",  "Anton"};
+        QTest::newRow("no match from the first letter")
+            << ""
+            << "" << QStringList{"q", "b", "<", "<", "a"}
+            << QStringList{"Bob", "Bob", "Bob", "Bob", "anna"};
+        QTest::newRow("filtered view")
+            << "QTY > 2"
+            << "" << QStringList{"a", "n", "t", "<", "<", "<", "b", "o", "r", "z"}
+            << QStringList{"Ann", "Ann",   "Anton", "Ann",   "Ann",
+                           "Ann", "Boris", "Boris", "Boris", "borzov"};
+        QTest::newRow("sorted view")
+            << ""
+            << "DAY;QTY" << QStringList{"b", "o", "r", "i", "s", "o", "<", "<", "<"}
+            << QStringList{"Bob",     "Bob",   "borzov", "Boris", "Boris",
+                           "BORISOV", "Boris", "Boris",  "borzov"};
+        QTest::newRow("a record changes meanwhile")
+            << ""
+            << "" << QStringList{"b", "o", "r", "z", "!rename", "<", "z"}
+            << QStringList{"Bob", "Bob", "Boris", "borzov", "Borzoi", "Borzoi", "Borzoi"};
+        QTest::newRow("the order changes meanwhile")
+            << ""
+            << "" << QStringList{"b", "o", "r", "!sort", "<", "r"}
+            << QStringList{"Bob", "Bob", "Boris", "Boris", "Bob", "borzov"};
+        QTest::newRow("the filter changes meanwhile")
+            << ""
+            << "" << QStringList{"a", "n", "t", "!filter", "<", "t"}
+            << QStringList{"anna", "anna", "Anton", "Boris", "Ann", "Anton"};
+    }
+    void textSearchFindsTheFirstMatchAfterEachKey()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, order);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, names);
+        auto f = makeSearch(false, filter, order);
+        QVERIFY(f);
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f->grid->SearchShown());
+        QStringList got;
+        for (const QString& s : steps) {
+            step(*f, s);
+            got << f->name();
+        }
+        QCOMPARE(got, names);
+    }
+
+    // A whole date typed in the calculated date column: the record stays
+    // when its date text begins with the text, else the first record whose
+    // date text does is found; none leaves the record. The same whether the
+    // column is computed alone or with the whole record.
+    void dateSearchOnACalculatedColumn_data()
+    {
+        QTest::addColumn<bool>("alone");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("names"); // NAME after each step
+        // NEXTDAY: Bob 11.01, anna 02.03, Boris 01.03, Ann 02.03, borzov
+        // 11.01, Anton 06.05, BORISOV 01.03; the search starts on BORISOV.
+        const QStringList steps{"=01.03", "=01.03.2024", "=02.03.2024", "=01.03",     "=01.03.2024",
+                                "=11.01", "=06.05.2024", "=01.03",      "=07.05.2024"};
+        const QStringList names{"BORISOV", "BORISOV", "anna",  "Boris", "Boris",
+                                "Bob",     "Anton",   "Boris", "Boris"};
+        QTest::newRow("computed alone") << true << "" << steps << names;
+        QTest::newRow("computed with the record") << false << "" << steps << names;
+        const QStringList filtered{"BORISOV", "BORISOV", "Ann",   "Boris", "Boris",
+                                   "borzov",  "Anton",   "Boris", "Boris"};
+        QTest::newRow("filtered view") << true << "QTY > 2" << steps << filtered;
+        QTest::newRow("a date changes meanwhile")
+            << true << ""
+            << QStringList{"=01.03", "=02.03.2024", "=01.03", "!redate", "=02.03.2024", "=01.03"}
+            << QStringList{"BORISOV", "anna", "Boris", "Bob", "anna", "Bob"};
+    }
+    void dateSearchOnACalculatedColumn()
+    {
+        QFETCH(bool, alone);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, names);
+        auto f = makeSearch(alone, filter, QString());
+        QVERIFY(f);
+        f->table.Last();
+        f->grid->SetSelectedIndex(3); // NEXTDAY
+        QTest::keyClick(f->grid, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f->grid->SearchShown());
+        QStringList got;
+        for (const QString& s : steps) {
+            step(*f, s);
+            got << f->name();
+        }
+        QCOMPARE(got, names);
     }
 
     void pressOnTheStripOpensUnderThatColumn()

@@ -87,6 +87,8 @@ public:
     int recordCount() const override;
     bool isDeleted(int recNo) const override;
     QVariant value(int recNo, int field) const override;
+    // Compares the bytes the value would be written as with the stored ones.
+    bool holdsValue(int recNo, int field, const QVariant& value) const override;
     // Values are taken in their type's form or a convertible one (a number
     // as text, a QDate for a timestamp). Text longer than a field is cut and
     // characters the code page lacks become '?'; a number that needs more

@@ -139,6 +139,23 @@ void DbfFile::encodeInto(const Dbf::FieldLayout& f, const QVariant& value, char*
     }
 }
 
+bool DbfFile::holdsValue(int recNo, int field, const QVariant& value) const
+{
+    if (recNo < 0 || recNo >= m_recordCount || field < 0 || field >= int(m_fields.size()))
+        return false;
+    const Dbf::FieldLayout& f = layoutOf(field);
+    // Hidden null and length bits take part in the value: compare values.
+    if (m_layout->nullFlagsOffset >= 0 || f.memo)
+        return TableFile::holdsValue(recNo, field, value);
+    QVarLengthArray<char, 1024> scratch(m_recordLength);
+    if (Dbf::encodeField(f, value, *m_layout, *m_text, scratch.data()) != Dbf::EncodeResult::Ok)
+        return false; // the write says why
+    const bool same =
+        std::memcmp(scratch.data() + f.offset, recordData(recNo) + f.offset, size_t(f.width)) == 0;
+    // Bytes of a record another program cut away read as zeros: never the same.
+    return same && !faulted();
+}
+
 void DbfFile::writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes)
 {
     checkWritable();

@@ -169,21 +169,31 @@ LocalSqlResult selectRecords(QueryContext& context, const SqlStatement& st,
 }
 
 // The SQLite text of a grouped join whose large table is grouped first (see
-// SqlGroupPushdown.h): runs the inner part and declares its groups.
+// SqlGroupPushdown.h): runs the inner part and declares its groups. When
+// the aggregates' arguments are plain columns or sums of them, SQLite only
+// selects the records and their keys and arguments are read from the table.
 QString groupFirst(QueryContext& context, const GroupPushdown& plan, const TableSource& large)
 {
-    const SqlStatement inner = parseSqlStatement(plan.innerSql);
-    const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
-    SqliteStatement stmt = context.prepare(rewriteSql(inner, innerBindings, QString()));
     std::vector<TableFieldDef> keyFields;
+    std::vector<int> keyColumns;
     for (const QString& key : plan.keys) {
-        const TableSource::Column& column = large.columns()[size_t(large.columnNamed(key))];
-        TableFieldDef def = large.table()->fields()[size_t(column.field)];
-        def.name = column.name;
+        const int column = large.columnNamed(key);
+        const TableSource::Column& c = large.columns()[size_t(column)];
+        TableFieldDef def = large.table()->fields()[size_t(c.field)];
+        def.name = c.name;
         keyFields.push_back(def);
+        keyColumns.push_back(column);
     }
-    context.addTable(QLatin1String(kGroupsTableName),
-                     groupRows(context.db(), stmt.get(), plan, keyFields, context.registry()));
+    const bool byRecords = !plan.innerRecordsSql.isEmpty();
+    const SqlStatement inner = parseSqlStatement(byRecords ? plan.innerRecordsSql : plan.innerSql);
+    const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
+    SqliteStatement stmt = context.prepare(
+        byRecords ? rewriteSql(inner, innerBindings, rowidName(*large.table()), false)
+                  : rewriteSql(inner, innerBindings, QString()));
+    const std::unique_ptr<GroupInput> input =
+        byRecords ? recordRows(context.db(), stmt.get(), large, keyColumns, plan.argumentColumns)
+                  : statementRows(context.db(), stmt.get(), context.registry());
+    context.addTable(QLatin1String(kGroupsTableName), groupRows(*input, plan, keyFields));
     const SqlStatement outer = parseSqlStatement(plan.outerSql);
     return rewriteSql(outer, context.bind(outer, false), QString());
 }

@@ -3,7 +3,6 @@
 #include "data/DatabaseError.h"
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlCell.h"
-#include "data/sql/SqlConnection.h"
 
 #include <cstring>
 #include <limits>
@@ -28,33 +27,6 @@ struct Group
     std::vector<QVariant> keys;
     std::vector<Accumulator> values;
 };
-
-struct ValueFree
-{
-    void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
-};
-
-SqlCell cellOf(sqlite3_stmt* stmt, int col)
-{
-    switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-        return SqlCell::integer(sqlite3_column_int64(stmt, col));
-    case SQLITE_FLOAT:
-        return SqlCell::real(sqlite3_column_double(stmt, col));
-    case SQLITE_TEXT:
-        return SqlCell::text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                             sqlite3_column_bytes(stmt, col));
-    case SQLITE_BLOB: {
-        SqlCell c;
-        c.type = SqlCell::Blob;
-        c.data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
-        c.size = sqlite3_column_bytes(stmt, col);
-        return c;
-    }
-    default:
-        return SqlCell();
-    }
-}
 
 // Appends the GROUP BY identity of a value: numbers by value, text and
 // blobs by their bytes, with a length so that keys cannot run together.
@@ -84,38 +56,28 @@ void appendKey(std::string& key, const SqlCell& c)
     }
 }
 
-void addToSum(Accumulator& a, sqlite3_stmt* stmt, int col)
+// Adds a value as sum() does: integers while every value is one and the sum fits.
+void addToSum(Accumulator& a, const SqlCell& v)
 {
-    int type = sqlite3_column_type(stmt, col);
-    if (type == SQLITE_NULL)
+    if (v.type == SqlCell::Null)
         return;
-    std::unique_ptr<sqlite3_value, ValueFree> converted;
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        // sum() reads text as a number where it looks like one.
-        converted.reset(sqlite3_value_dup(sqlite3_column_value(stmt, col)));
-        if (!converted)
-            throw std::bad_alloc();
-        type = sqlite3_value_numeric_type(converted.get());
-    }
     ++a.count;
-    if (type == SQLITE_INTEGER && !a.isReal) {
-        const qint64 v =
-            converted ? sqlite3_value_int64(converted.get()) : sqlite3_column_int64(stmt, col);
-        const bool overflow = (v > 0 && a.integer > std::numeric_limits<qint64>::max() - v) ||
-                              (v < 0 && a.integer < std::numeric_limits<qint64>::min() - v);
+    if (v.type == SqlCell::Integer && !a.isReal) {
+        const bool overflow = (v.i > 0 && a.integer > std::numeric_limits<qint64>::max() - v.i) ||
+                              (v.i < 0 && a.integer < std::numeric_limits<qint64>::min() - v.i);
         if (!overflow) {
-            a.integer += v;
+            a.integer += v.i;
             return;
         }
         a.isReal = true;
-        a.real = double(a.integer) + double(v);
+        a.real = double(a.integer) + double(v.i);
         return;
     }
     if (!a.isReal) {
         a.isReal = true;
         a.real = double(a.integer);
     }
-    a.real += converted ? sqlite3_value_double(converted.get()) : sqlite3_column_double(stmt, col);
+    a.real += v.number();
 }
 
 QVariant variantOf(const SqlCell& c)
@@ -137,9 +99,8 @@ QVariant variantOf(const SqlCell& c)
 
 } // namespace
 
-std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const GroupPushdown& plan,
-                                       const std::vector<TableFieldDef>& keyFields,
-                                       const TableRegistry& registry)
+std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& plan,
+                                       const std::vector<TableFieldDef>& keyFields)
 {
     const int keyCount = int(plan.keys.size());
     const size_t aggregates = plan.aggregates.size();
@@ -154,17 +115,19 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
     std::unordered_map<std::string, size_t> index;
     std::vector<Group> groups;
     std::string key;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::vector<SqlCell> keyCells(static_cast<size_t>(keyCount));
+    while (input.next()) {
         key.clear();
-        for (int k = 0; k < keyCount; ++k)
-            appendKey(key, cellOf(stmt, k));
+        for (int k = 0; k < keyCount; ++k) {
+            keyCells[size_t(k)] = input.cell(k);
+            appendKey(key, keyCells[size_t(k)]);
+        }
         auto it = index.find(key);
         if (it == index.end()) {
             it = index.emplace(key, groups.size()).first;
             Group g;
             for (int k = 0; k < keyCount; ++k)
-                g.keys.push_back(sqlResultValue(stmt, k));
+                g.keys.push_back(variantOf(keyCells[size_t(k)]));
             g.values.resize(aggregates);
             groups.push_back(std::move(g));
         }
@@ -177,15 +140,15 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
                 ++acc.count;
                 break;
             case GroupPushdown::Count:
-                acc.count += sqlite3_column_type(stmt, col) == SQLITE_NULL ? 0 : 1;
+                acc.count += input.cell(col).type == SqlCell::Null ? 0 : 1;
                 break;
             case GroupPushdown::Sum:
             case GroupPushdown::Total:
-                addToSum(acc, stmt, col);
+                addToSum(acc, input.number(col));
                 break;
             case GroupPushdown::Min:
             case GroupPushdown::Max: {
-                const SqlCell c = cellOf(stmt, col);
+                const SqlCell c = input.cell(col);
                 if (c.type == SqlCell::Null)
                     break;
                 const int order = acc.hasBest ? compareSqlCells(c, acc.best.cell()) : 0;
@@ -199,8 +162,6 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
             }
         }
     }
-    if (rc != SQLITE_DONE)
-        throwSqlError(db);
 
     // Fields: the keys as in the table, then the partial results.
     std::vector<TableFieldDef> fields = keyFields;
@@ -219,7 +180,7 @@ std::shared_ptr<MemoryTable> groupRows(sqlite3* db, sqlite3_stmt* stmt, const Gr
             break;
         case GroupPushdown::Min:
         case GroupPushdown::Max: {
-            if (const auto origin = resultOriginField(stmt, argumentColumn[a], registry)) {
+            if (const auto origin = input.origin(argumentColumn[a])) {
                 def.type = origin->type;
                 def.size = origin->size;
                 break;

@@ -1,6 +1,7 @@
 #include "data/sql/SqlGroupPushdown.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 const char* const kGroupsTableName = "lsq_groups";
@@ -129,10 +130,17 @@ public:
         GroupPushdown out;
         out.keys = m_keys;
         out.aggregates = m_aggregates;
-        out.innerSql = QStringLiteral("SELECT ") + innerItems.join(QLatin1String(", ")) +
-                       QStringLiteral(" FROM ") + span(m_largeFirst, m_largeLast);
-        if (!inner.isEmpty())
-            out.innerSql += QStringLiteral(" WHERE ") + inner.join(QLatin1String(" AND "));
+        const QString innerFrom =
+            QStringLiteral(" FROM ") + span(m_largeFirst, m_largeLast) +
+            (inner.isEmpty() ? QString()
+                             : QStringLiteral(" WHERE ") + inner.join(QLatin1String(" AND ")));
+        out.innerSql = QStringLiteral("SELECT ") + innerItems.join(QLatin1String(", ")) + innerFrom;
+        out.argumentColumns = m_argumentColumns;
+        const bool plainArguments =
+            std::all_of(m_argumentColumns.begin(), m_argumentColumns.end(),
+                        [](const std::vector<int>& columns) { return !columns.empty(); });
+        if (plainArguments)
+            out.innerRecordsSql = QStringLiteral("SELECT *") + innerFrom;
 
         QStringList from;
         for (const auto& [first, last] : m_fromItems) {
@@ -310,6 +318,33 @@ private:
         return i;
     }
 
+    // The large table's columns that the expression [first, last] adds up
+    // ("a.BytesIN", "BytesIN + BytesOut"), when it is nothing else and they
+    // hold numbers; else empty.
+    std::vector<int> columnSum(int first, int last) const
+    {
+        const TableSource* source = m_bindings[size_t(m_large)].source;
+        std::vector<int> columns;
+        for (int i = first; i <= last; i += 2) {
+            int end = i;
+            int binding = -1;
+            bool ambiguous = false;
+            if (!isNameToken(tok(i)) ||
+                !resolveColumnRef(m_st, m_bindings, i, &end, &binding, &ambiguous) || ambiguous ||
+                binding != m_large)
+                return {};
+            const int column = source->columnNamed(tok(end).value);
+            const SqlColumnClass cls = source->columns()[size_t(column)].cls;
+            if (cls != SqlColumnClass::Integer && cls != SqlColumnClass::Real)
+                return {};
+            columns.push_back(column);
+            i = end;
+            if (i != last && !(i + 1 < last && tok(i + 1).isOperator("+")))
+                return {};
+        }
+        return columns;
+    }
+
     // One select-list term with its aggregates over the large table replaced
     // by outer aggregates of inner columns. Column references outside the
     // aggregates keep their place; the large table's ones become keys.
@@ -372,8 +407,10 @@ private:
                 return std::nullopt;
             }
             m_aggregates.push_back(partial);
-            if (!star)
+            if (!star) {
                 m_arguments << span(i + 2, close - 1);
+                m_argumentColumns.push_back(columnSum(i + 2, close - 1));
+            }
             const QString ref =
                 quoteSqlName(m_bindings[size_t(m_large)].alias) + QLatin1Char('.') + column;
             // Partial sums and counts add up; extremes of extremes are extremes.
@@ -417,6 +454,7 @@ private:
     QStringList m_aliases;
     QStringList m_keys;      // columns of the large table grouped by first
     QStringList m_arguments; // arguments of the aggregates (count(*) has none)
+    std::vector<std::vector<int>> m_argumentColumns; // see GroupPushdown::argumentColumns
     std::vector<GroupPushdown::Aggregate> m_aggregates;
     std::vector<std::pair<int, int>> m_fromItems;
     int m_largeFirst = -1;

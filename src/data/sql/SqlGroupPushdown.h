@@ -45,6 +45,14 @@ struct GroupPushdown
     QStringList keys;                  // column names of the large table, in innerSql's order
     std::vector<Aggregate> aggregates; // partial column lsq_aN for aggregate N
     QString outerSql;                  // names kGroupsTableName for the large table
+    // Per argument: the large table's columns (numbers of its source's
+    // columns) that it adds up, when it is a column or a sum of columns
+    // holding numbers; else empty.
+    std::vector<std::vector<int>> argumentColumns;
+    // When every argument is such a sum: "SELECT * FROM <large> [WHERE
+    // ...]", the records to group, whose keys and arguments can be read
+    // from the table itself. Else empty.
+    QString innerRecordsSql;
 };
 
 // The split of `st`, or nullopt when the statement does not qualify.

@@ -21,6 +21,8 @@ namespace {
 
 // How many rows ahead a cursor over records out of file order prefetches.
 constexpr size_t kPrefetchDistance = 8;
+// How many matching records a cursor in file order finds at a time.
+constexpr size_t kScanBatch = 256;
 
 // One constraint a plan takes: which column, how, and where its value is.
 struct PlanTerm
@@ -129,21 +131,40 @@ struct ModuleCursor : sqlite3_vtab_cursor
     size_t position = 0;
     int record = -1; // current record
     bool atEnd = true;
-    QByteArray scratch; // filtering
-    QByteArray buffer;  // xColumn
+    QByteArray scratch;     // filtering
+    QByteArray buffer;      // xColumn
+    std::vector<int> ahead; // file order: matching records found, not yet handed out
+    size_t aheadAt = 0;
+    int scanned = 0; // file order: the first record not yet looked at
 
-    void scanTo(int from)
+    // File order: the matching records are found a batch at a time, in a
+    // tight loop whose reads of the records overlap, and handed out one by
+    // one. Starts over at record `from`.
+    void scanFrom(int from)
     {
-        const TableSource& source = *table->source;
-        const int count = source.recordCount();
-        for (int rec = from; rec < count; ++rec) {
-            if (recordMatches(source, rec, conditions, scratch)) {
-                record = rec;
-                atEnd = false;
-                return;
+        ahead.clear();
+        aheadAt = 0;
+        scanned = from;
+        scanNext();
+    }
+
+    void scanNext()
+    {
+        if (aheadAt == ahead.size()) {
+            ahead.clear();
+            aheadAt = 0;
+            const TableSource& source = *table->source;
+            const int count = source.recordCount();
+            int rec = scanned;
+            for (; rec < count && ahead.size() < kScanBatch; ++rec) {
+                if (recordMatches(source, rec, conditions, scratch))
+                    ahead.push_back(rec);
             }
+            scanned = rec;
         }
-        atEnd = true;
+        atEnd = aheadAt == ahead.size();
+        if (!atEnd)
+            record = ahead[aheadAt++];
     }
 
     void listTo(size_t index)
@@ -446,7 +467,7 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
                     cursor->list.push_back(rec);
             }
         } else {
-            cursor->scanTo(0);
+            cursor->scanFrom(0);
             return SQLITE_OK;
         }
         if (!naturalOrder)
@@ -464,7 +485,7 @@ int xNext(sqlite3_vtab_cursor* cur)
         if (cursor->listMode)
             cursor->listTo(cursor->position + 1);
         else
-            cursor->scanTo(cursor->record + 1);
+            cursor->scanNext();
         return SQLITE_OK;
     });
 }

@@ -1,0 +1,43 @@
+#include "app/AboutDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#ifndef TRAFFIC_VERSION
+#define TRAFFIC_VERSION "?"
+#endif
+#ifndef TRAFFIC_LICENCE
+#define TRAFFIC_LICENCE "не указана"
+#endif
+
+AboutDialog::AboutDialog(const QString& logFile, const QString& workFolder,
+                         const QString& settingsFile, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutDialog"));
+    setWindowTitle(QStringLiteral("О программе"));
+    const QStringList lines{
+        QStringLiteral("Учёт Internet-трафика, версия %1").arg(QStringLiteral(TRAFFIC_VERSION)),
+        QStringLiteral("Лицензия: %1").arg(QStringLiteral(TRAFFIC_LICENCE)),
+        QStringLiteral("Использует Qt %1 (GNU LGPL 3), SQLite, pxlib")
+            .arg(QString::fromLatin1(qVersion())),
+        QString(),
+        QStringLiteral("Журнал прокси-сервера: %1").arg(QDir::toNativeSeparators(logFile)),
+        QStringLiteral("Рабочая папка: %1").arg(QDir::toNativeSeparators(workFolder)),
+        QStringLiteral("Файл настроек: %1").arg(QDir::toNativeSeparators(settingsFile))};
+    m_text = new QLabel(lines.join(QLatin1Char('\n')), this);
+    m_text->setObjectName(QStringLiteral("AboutText"));
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addWidget(buttons);
+}
+
+QString AboutDialog::text() const
+{
+    return m_text->text();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Unit1.h"
+#include "data/DataSource.h"
+
+// Tells the window when the report's rows change as a whole (built, closed,
+// filtered, re-sorted): its totals and status line follow.
+class ReportDataLink : public TDataLink
+{
+public:
+    explicit ReportDataLink(TForm1* form) : m_form(form) {}
+
+protected:
+    void ActiveChanged() override { m_form->updateReportSummary(); }
+    void DataSetChanged() override { m_form->updateReportSummary(); }
+
+private:
+    TForm1* m_form;
+};

@@ -1,0 +1,54 @@
+#include "report/ReportQuery.h"
+
+#include "data/Query.h"
+#include "data/sql/SqlTokenizer.h"
+#include "support/FormatSettings.h"
+
+#include <QStringList>
+
+QString reportSql(const QString& logDirectory, const ReportPeriod& period, const QString& orderBy)
+{
+    return QStringLiteral(
+               "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+               "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
+               "Times from ip.db b, ") +
+           quoteSqlName(logDirectory + QStringLiteral("history.dbf")) +
+           QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+                          "a.\"Date\">='") +
+           formatSettings().formatDate(period.from) + QStringLiteral("' and a.\"Date\"<='") +
+           formatSettings().formatDate(period.to) + QStringLiteral("'") +
+           QStringLiteral(" group by Site, Name order by ") + orderBy;
+}
+
+QString thresholdFilter(const ReportThresholds& thresholds)
+{
+    QStringList parts;
+    if (thresholds.trafficOn)
+        parts << QStringLiteral("BytesAll>") + QString::number(thresholds.kilobytes * 1024);
+    if (thresholds.timeOn)
+        parts << QStringLiteral("TimeAll>") + QString::number(thresholds.seconds);
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString thresholdText(const ReportThresholds& thresholds)
+{
+    QStringList parts;
+    if (thresholds.trafficOn)
+        parts << QStringLiteral("трафик более %1 Кбайт").arg(thresholds.kilobytes);
+    if (thresholds.timeOn)
+        parts << QStringLiteral("время более %1 сек.").arg(thresholds.seconds);
+    return parts.isEmpty() ? QStringLiteral("нет") : parts.join(QStringLiteral(", "));
+}
+
+void defineReportFields(TQuery& query)
+{
+    query.SetFiltered(true);
+    query.AddField(QStringLiteral("SITE"), ftString, 40)->SetDisplayWidth(58);
+    query.AddField(QStringLiteral("NAME"), ftString, 50)->SetDisplayWidth(37);
+    query.AddField(QStringLiteral("BYTESIN"), ftFloat)->SetDisplayWidth(15);
+    query.AddField(QStringLiteral("BYTESOUT"), ftFloat)->SetDisplayWidth(15);
+    query.AddField(QStringLiteral("BYTESALL"), ftFloat)->SetDisplayWidth(15);
+    query.AddField(QStringLiteral("TimeAll"), ftFloat)
+        ->SetDisplayLabel(QStringLiteral("Время(сек.)"));
+    query.AddField(QStringLiteral("Times"), ftInteger);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "report/ReportPeriod.h"
+
+#include <QString>
+
+class TQuery;
+
+// The thresholds that hide small rows of the report. A threshold that is
+// off is not part of the filter; both comparisons are strict.
+struct ReportThresholds
+{
+    bool trafficOn = false;
+    qint64 kilobytes = 1000; // rows with BytesAll not above this many Kbytes hide
+    bool timeOn = false;
+    qint64 seconds = 300; // rows with TimeAll not above this many seconds hide
+};
+
+// The report's SQL text: traffic per server and staff member over the log
+// `logDirectory` + "history.dbf" (the directory as the window keeps it,
+// with its trailing separator), the IP map ip.db and the staff list
+// users.db of the query's directory, records whose DATE lies in the
+// period. Dates are written in the short date format in force. The rows
+// are ordered by `orderBy` (column names separated by ","; the window's
+// "Сформировать" uses the default, the total time).
+QString reportSql(const QString& logDirectory, const ReportPeriod& period,
+                  const QString& orderBy = QStringLiteral("TimeAll"));
+
+// The dataset filter expression of the thresholds: "BytesAll>N" (N the
+// Kbytes times 1024), "TimeAll>N", both joined by " and ", or empty.
+QString thresholdFilter(const ReportThresholds& thresholds);
+
+// The same thresholds in words for a report's heading ("трафик более 1000
+// Кбайт, время более 300 сек."); "нет" when none is on.
+QString thresholdText(const ReportThresholds& thresholds);
+
+// Declares the report's fields on a closed query, in the report's order:
+// SITE, NAME, BYTESIN, BYTESOUT, BYTESALL, TimeAll ("Время(сек.)"), Times.
+// Filtering is switched on, so an empty filter shows every row.
+void defineReportFields(TQuery& query);

@@ -1,0 +1,89 @@
+#include "report/ReportTable.h"
+
+#include "data/DatabaseError.h"
+#include "data/Query.h"
+
+#include <QDir>
+
+ReportColumnKind reportColumnKind(const QString& field)
+{
+    const QString name = field.toUpper();
+    if (name == QLatin1String("BYTESIN") || name == QLatin1String("BYTESOUT") ||
+        name == QLatin1String("BYTESALL"))
+        return ReportColumnKind::Bytes;
+    if (name == QLatin1String("TIMEALL"))
+        return ReportColumnKind::Seconds;
+    if (name == QLatin1String("TIMES"))
+        return ReportColumnKind::Count;
+    return ReportColumnKind::Text;
+}
+
+std::vector<ReportColumn> reportColumns()
+{
+    const std::pair<const char*, const char*> design[] = {{"SITE", "Web-адрес"},
+                                                          {"NAME", "Пользователь"},
+                                                          {"BYTESIN", "Входящий трафик"},
+                                                          {"BYTESOUT", "Исходящий трафик"},
+                                                          {"BYTESALL", "Общий трафик"},
+                                                          {"TimeAll", "Время(сек.)"},
+                                                          {"Times", "Файлов"}};
+    std::vector<ReportColumn> columns;
+    for (const auto& [field, title] : design) {
+        const QString name = QString::fromLatin1(field);
+        columns.push_back({name, QString::fromUtf8(title), reportColumnKind(name)});
+    }
+    return columns;
+}
+
+QVariant ReportTable::total(int column) const
+{
+    if (columns.at(size_t(column)).kind == ReportColumnKind::Text)
+        return QVariant();
+    double sum = 0;
+    for (const auto& row : rows)
+        sum += row.at(size_t(column)).toDouble();
+    return sum;
+}
+
+std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
+                                                  const std::vector<ReportColumn>& columns)
+{
+    std::vector<std::vector<QVariant>> rows;
+    if (!dataSet.Active())
+        return rows;
+    std::vector<const TField*> fields;
+    for (const ReportColumn& column : columns)
+        fields.push_back(dataSet.FieldByName(column.field));
+    rows.reserve(size_t(dataSet.ViewCount()));
+    for (int position = 0; position < dataSet.ViewCount(); ++position) {
+        std::vector<QVariant> row;
+        row.reserve(fields.size());
+        for (const TField* field : fields)
+            row.push_back(dataSet.ViewValue(position, field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+ReportTable runReport(const ReportRequest& request)
+{
+    TQuery query;
+    query.setObjectName(QStringLiteral("Report"));
+    query.SetDatabaseName(request.workDirectory);
+    defineReportFields(query);
+    QString logDirectory = request.logDirectory;
+    if (!logDirectory.isEmpty() && !logDirectory.endsWith(QLatin1Char('/')) &&
+        !logDirectory.endsWith(QLatin1Char('\\')))
+        logDirectory += QLatin1Char('/');
+    query.AddSQL(reportSql(logDirectory, request.period, request.orderBy));
+    query.SetFilter(thresholdFilter(request.thresholds));
+    query.Open();
+
+    ReportTable table;
+    table.period = request.period;
+    table.thresholds = request.thresholds;
+    table.filter = query.Filter();
+    table.columns = reportColumns();
+    table.rows = readReportRows(query, table.columns);
+    return table;
+}

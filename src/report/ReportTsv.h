@@ -1,0 +1,18 @@
+#pragma once
+
+#include "report/ReportTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The report as tab-separated text for scripts: UTF-8 without a byte-order
+// mark, LF line ends, a first line of the columns' field names (SITE, NAME,
+// ...), then one line per row in the table's order. Numbers are exact, in
+// C-locale form ("1234567", "0.5"), independent of the regional settings;
+// a null value is empty. Tabs, line breaks and backslashes inside text are
+// written as \t, \n, \r and \\, so every row is one line.
+QByteArray reportTsv(const ReportTable& table);
+
+// Writes reportTsv beside the target and renames it over the target in one
+// step; a failure throws EDatabaseError naming the file, the target as it was.
+void writeReportTsv(const ReportTable& table, const QString& path);

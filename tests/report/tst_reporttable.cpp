@@ -1,0 +1,158 @@
+#include "SampleLog.h"
+#include "data/DatabaseError.h"
+#include "data/TableFile.h"
+#include "data/dbase/DbfFile.h"
+#include "data/paradox/StaffTables.h"
+#include "report/ReportTable.h"
+#include "support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// A log of processed records, two people on three addresses, in a folder
+// of its own; the staff tables in another.
+class TestReportTable : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString logDir() const { return m_dir.filePath("log/"); }
+    QString workDir() const { return m_dir.filePath("work"); }
+
+    struct Row
+    {
+        QString ip;
+        QDate date;
+        QString site;
+        double duration;
+        double in;
+        double out;
+    };
+
+    void writeFixture(const std::vector<Row>& rows)
+    {
+        QDir().mkpath(logDir());
+        QDir().mkpath(workDir());
+        auto log = DbfFile::create(logDir() + "history.dbf", historyLayout());
+        int id = 0;
+        for (const Row& r : rows)
+            log->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", 5, "http://x", 0.0,
+                               r.duration, r.in, r.out,
+                               r.date.isValid() ? QVariant(r.date) : QVariant(), "12:00:00",
+                               r.site});
+        ensureStaffTables(workDir());
+        auto users = openTableFile(workDir() + "/users.db", false);
+        users->appendRecord({1, QStringLiteral("Иванов Иван")});
+        users->appendRecord({2, QStringLiteral("Петров Пётр")});
+        auto ip = openTableFile(workDir() + "/ip.db", false);
+        ip->appendRecord({QVariant(), "10.0.0.1", 1});
+        ip->appendRecord({QVariant(), "10.0.0.2", 2});
+        ip->appendRecord({QVariant(), "10.0.0.3", 1});
+    }
+
+    static QStringList texts(const ReportTable& table)
+    {
+        QStringList out;
+        for (const auto& row : table.rows) {
+            QStringList cells;
+            for (const QVariant& v : row)
+                cells << (v.typeId() == QMetaType::QString ? v.toString()
+                                                           : QString::number(v.toDouble(), 'f', 0));
+            out << cells.join('|');
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QDate d(2024, 3, 5);
+        writeFixture({{"10.0.0.1", d, "a.ru", 100, 5000, 100},
+                      {"10.0.0.3", d, "a.ru", 50, 1000, 20},
+                      {"10.0.0.2", d, "b.ru", 400, 2000000, 300},
+                      {"10.0.0.2", d.addDays(1), "b.ru", 7, 1, 1},
+                      {"10.0.0.9", d, "c.ru", 9, 9, 9},
+                      {"10.0.0.1", QDate(), "d.ru", 9, 9, 9}});
+    }
+
+    void runsTheReportOfThePeriod_data()
+    {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<ReportThresholds>("thresholds");
+        QTest::addColumn<QStringList>("rows");
+        const QDate d(2024, 3, 5);
+        QTest::newRow("one day") << d << d << ReportThresholds()
+                                 << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
+                                                 "b.ru|Петров Пётр|2000000|300|2000300|400|1"});
+        QTest::newRow("two days") << d << d.addDays(1) << ReportThresholds()
+                                  << QStringList({"a.ru|Иванов Иван|6000|120|6120|150|2",
+                                                  "b.ru|Петров Пётр|2000001|301|2000302|407|2"});
+        QTest::newRow("traffic above 6 Kbytes")
+            << d << d << ReportThresholds{true, 6, false, 0}
+            << QStringList({"b.ru|Петров Пётр|2000000|300|2000300|400|1"});
+        QTest::newRow("time above 150 s")
+            << d << d << ReportThresholds{false, 0, true, 150}
+            << QStringList({"b.ru|Петров Пётр|2000000|300|2000300|400|1"});
+        QTest::newRow("end before start")
+            << d << d.addDays(-1) << ReportThresholds() << QStringList();
+    }
+    void runsTheReportOfThePeriod()
+    {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(ReportThresholds, thresholds);
+        QFETCH(QStringList, rows);
+        TestEnvironment environment;
+        ReportRequest request;
+        request.logDirectory = m_dir.filePath("log"); // without the trailing separator
+        request.workDirectory = workDir();
+        request.period = {from, to};
+        request.thresholds = thresholds;
+        const ReportTable table = runReport(request);
+        QCOMPARE(texts(table), rows);
+        QCOMPARE(table.period, (ReportPeriod{from, to}));
+        QCOMPARE(table.columns.size(), size_t(7));
+
+        // Totals of the numeric columns over the rows shown.
+        double in = 0, time = 0, times = 0;
+        for (const auto& row : table.rows) {
+            in += row[2].toDouble();
+            time += row[5].toDouble();
+            times += row[6].toDouble();
+        }
+        QVERIFY(!table.total(0).isValid());
+        QCOMPARE(table.total(2).toDouble(), in);
+        QCOMPARE(table.total(5).toDouble(), time);
+        QCOMPARE(table.total(6).toDouble(), times);
+    }
+
+    void ordersByTheGivenColumns()
+    {
+        TestEnvironment environment;
+        ReportRequest request;
+        request.logDirectory = logDir();
+        request.workDirectory = workDir();
+        request.period = {QDate(2024, 3, 5), QDate(2024, 3, 5)};
+        request.orderBy = "BytesAll";
+        QCOMPARE(texts(runReport(request)).first().section('|', 0, 0), QStringLiteral("a.ru"));
+        request.orderBy = "Name";
+        QCOMPARE(texts(runReport(request)).first().section('|', 1, 1),
+                 QStringLiteral("Иванов Иван"));
+    }
+
+    void missingStaffTablesAreAnError()
+    {
+        TestEnvironment environment;
+        ReportRequest request;
+        request.logDirectory = logDir();
+        request.workDirectory = m_dir.filePath("nowhere");
+        request.period = {QDate(2024, 3, 5), QDate(2024, 3, 5)};
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, runReport(request));
+    }
+};
+
+Q_DECLARE_METATYPE(ReportThresholds)
+QTEST_GUILESS_MAIN(TestReportTable)
+#include "tst_reporttable.moc"

@@ -1,0 +1,126 @@
+// trafficreport: the traffic report of the window's "Сформировать" without a
+// window, for scheduled runs. See usageText() or trafficreport --help.
+#include "CommandLine.h"
+#include "ProgressMeter.h"
+#include "WindowSettings.h"
+#include "app/LogPass.h"
+#include "data/Query.h"
+#include "report/ReportExport.h"
+#include "report/ReportTsv.h"
+#include "support/Environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+void printTo(FILE* stream, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// The post-processing pass of "Обработать" over the log folder's history.dbf.
+void processLog(const QString& logDirectory, ProgressMeter& meter)
+{
+    TQuery log;
+    LogPass::defineLogQuery(log, logDirectory);
+    log.Open();
+    LogPass::checkWritable(log);
+    const int total = log.ViewCount();
+    LogPass::run(log, [&meter, total](int scanned, const QDate&) {
+        meter.update(QStringLiteral("Обработка журнала"), scanned, total);
+    });
+    meter.finish();
+    log.Close();
+}
+
+QByteArray outputOf(const ReportCommand& command, const ReportTable& table)
+{
+    switch (command.format) {
+    case OutputFormat::Csv:
+        return reportCsv(table);
+    case OutputFormat::Html:
+        return reportHtml(table, command.unit).toUtf8();
+    case OutputFormat::Tsv:
+        break;
+    }
+    return reportTsv(table);
+}
+
+void writeOutput(const ReportCommand& command, const ReportTable& table)
+{
+    if (!command.output.isEmpty()) {
+        switch (command.format) {
+        case OutputFormat::Csv:
+            writeReportCsv(table, command.output);
+            return;
+        case OutputFormat::Html:
+            writeReportHtml(table, command.output, command.unit);
+            return;
+        case OutputFormat::Tsv:
+            writeReportTsv(table, command.output);
+            return;
+        }
+    }
+    const QByteArray bytes = outputOf(command, table);
+    QFile out;
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        throw std::runtime_error("Не удалось записать отчёт в стандартный вывод");
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trafficreport"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TRAFFIC_VERSION));
+    SystemEnvironment environment;
+    ScopedEnvironment installed(environment);
+
+    try {
+        const ParsedCommandLine parsed =
+            parseCommandLine(QCoreApplication::arguments(), readWindowSettings);
+        switch (parsed.action) {
+        case ParsedCommandLine::Action::Help:
+            printTo(stdout, usageText());
+            return 0;
+        case ParsedCommandLine::Action::Version:
+            printTo(stdout,
+                    QStringLiteral("trafficreport %1\n").arg(QStringLiteral(TRAFFIC_VERSION)));
+            return 0;
+        case ParsedCommandLine::Action::Error:
+            printTo(stderr,
+                    QStringLiteral("trafficreport: %1\n\n").arg(parsed.error) + usageText());
+            return 2;
+        case ParsedCommandLine::Action::Run:
+            break;
+        }
+        const ReportCommand& command = parsed.command;
+        ProgressMeter meter = ProgressMeter::forStandardError();
+        if (command.process) {
+            // The log the report reads: a relative folder is taken from the
+            // work folder, as the report's SQL text takes it.
+            const QDir work(command.request.workDirectory.isEmpty()
+                                ? QDir::currentPath()
+                                : command.request.workDirectory);
+            processLog(work.filePath(command.request.logDirectory), meter);
+        }
+        // The report runs inside the SQL layer in one step: the line shows
+        // the step, not records.
+        meter.update(QStringLiteral("Построение отчёта"), 0, 1);
+        const ReportTable table = runReport(command.request);
+        meter.update(QStringLiteral("Построение отчёта"), 1, 1);
+        meter.finish();
+        writeOutput(command, table);
+        return 0;
+    } catch (const std::exception& error) {
+        printTo(stderr, QStringLiteral("trafficreport: %1\n").arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+}
