@@ -8,6 +8,36 @@
 
 using namespace DataSetRows;
 
+namespace {
+
+// Points the dataset's field reads at one row while it lives, and back at
+// what they read before when it goes (also when a read throws).
+class RowReading
+{
+public:
+    RowReading(bool& override, int& readRow, int row)
+        : m_override(override), m_readRow(readRow), m_savedOverride(override), m_savedRow(readRow)
+    {
+        m_override = true;
+        m_readRow = row;
+    }
+    ~RowReading()
+    {
+        m_override = m_savedOverride;
+        m_readRow = m_savedRow;
+    }
+    RowReading(const RowReading&) = delete;
+    RowReading& operator=(const RowReading&) = delete;
+
+private:
+    bool& m_override;
+    int& m_readRow;
+    const bool m_savedOverride;
+    const int m_savedRow;
+};
+
+} // namespace
+
 int TDataSet::activeRow() const
 {
     if (m_readOverride)
@@ -72,41 +102,15 @@ QVariant TDataSet::calcValue(int row, const TField* field) const
 
 QVariant TDataSet::calcAlone(int row, const TField* field) const
 {
-    const bool savedOverride = m_readOverride;
-    const int savedRow = m_readRow;
-    m_readOverride = true;
-    m_readRow = row;
-    QVariant v;
-    try {
-        // Converted as SetValue converts what OnCalcFields sets.
-        v = field->convert(field->calcFunction()(this));
-    } catch (...) {
-        m_readOverride = savedOverride;
-        m_readRow = savedRow;
-        throw;
-    }
-    m_readOverride = savedOverride;
-    m_readRow = savedRow;
-    return v;
+    const RowReading reading(m_readOverride, m_readRow, row);
+    // Converted as SetValue converts what OnCalcFields sets.
+    return field->convert(field->calcFunction()(this));
 }
 
 QVariant TDataSet::ViewValueOfRow(int row, const TField* field) const
 {
-    const bool savedOverride = m_readOverride;
-    const int savedRow = m_readRow;
-    m_readOverride = true;
-    m_readRow = row;
-    QVariant v;
-    try {
-        v = field->FieldKind() == fkData ? dataValue(row, field) : calcValue(row, field);
-    } catch (...) {
-        m_readOverride = savedOverride;
-        m_readRow = savedRow;
-        throw;
-    }
-    m_readOverride = savedOverride;
-    m_readRow = savedRow;
-    return v;
+    const RowReading reading(m_readOverride, m_readRow, row);
+    return field->FieldKind() == fkData ? dataValue(row, field) : calcValue(row, field);
 }
 
 QVariant TDataSet::ViewValue(int position, const TField* field) const
