@@ -155,7 +155,12 @@ void TDataSet::SetDisplayPosition(int position) const
 void TDataSet::computeCalcFields(int row) const
 {
     auto* self = const_cast<TDataSet*>(this);
-    std::fill(m_calcValues.begin(), m_calcValues.end(), QVariant());
+    // Only calculated and lookup fields keep values here; the pass over a
+    // large log computes a record's values once per record.
+    for (const TField* f : m_fields) {
+        if (f->FieldKind() != fkData)
+            m_calcValues[size_t(f->Index())].clear();
+    }
     m_calcRow = row;
     m_calcValid = true;
 
