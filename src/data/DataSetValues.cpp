@@ -172,24 +172,16 @@ void TDataSet::computeCalcFields(int row) const
         return;
 
     const TDataSetState savedState = m_state;
-    const bool savedOverride = m_readOverride;
-    const int savedRow = m_readRow;
+    const RowReading reading(m_readOverride, m_readRow, row);
     self->m_state = dsCalcFields;
-    m_readOverride = true;
-    m_readRow = row;
-    auto restore = [&] {
-        self->m_state = savedState;
-        m_readOverride = savedOverride;
-        m_readRow = savedRow;
-    };
     try {
         OnCalcFields(self);
     } catch (...) {
-        restore();
+        self->m_state = savedState;
         m_calcValid = false;
         throw;
     }
-    restore();
+    self->m_state = savedState;
 }
 
 QVariant TDataSet::lookupValue(int row, const TField* field) const

@@ -4,7 +4,6 @@
 #include "data/sql/SqlConnection.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -84,14 +83,11 @@ SqlCell add(const SqlCell& a, const SqlCell& b)
 {
     if (a.type == SqlCell::Null || b.type == SqlCell::Null)
         return SqlCell();
-    if (a.type == SqlCell::Integer && b.type == SqlCell::Integer) {
-        const bool overflow = (b.i > 0 && a.i > std::numeric_limits<qint64>::max() - b.i) ||
-                              (b.i < 0 && a.i < std::numeric_limits<qint64>::min() - b.i);
-        if (!overflow)
-            return SqlCell::integer(a.i + b.i);
-    }
-    const double sum = a.number() + b.number();
-    return std::isnan(sum) ? SqlCell() : SqlCell::real(sum);
+    qint64 sum = 0;
+    if (a.type == SqlCell::Integer && b.type == SqlCell::Integer && addIntegers(a.i, b.i, &sum))
+        return SqlCell::integer(sum);
+    const double real = a.number() + b.number();
+    return std::isnan(real) ? SqlCell() : SqlCell::real(real);
 }
 
 class RecordRows : public GroupInput

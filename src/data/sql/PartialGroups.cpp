@@ -5,7 +5,6 @@
 #include "data/sql/SqlCell.h"
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -63,12 +62,8 @@ void addToSum(Accumulator& a, const SqlCell& v)
         return;
     ++a.count;
     if (v.type == SqlCell::Integer && !a.isReal) {
-        const bool overflow = (v.i > 0 && a.integer > std::numeric_limits<qint64>::max() - v.i) ||
-                              (v.i < 0 && a.integer < std::numeric_limits<qint64>::min() - v.i);
-        if (!overflow) {
-            a.integer += v.i;
+        if (addIntegers(a.integer, v.i, &a.integer))
             return;
-        }
         a.isReal = true;
         a.real = double(a.integer) + double(v.i);
         return;

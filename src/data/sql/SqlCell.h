@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 
@@ -66,6 +67,17 @@ private:
     SqlCell m_cell;
     std::string m_bytes;
 };
+
+// a + b into *sum as SQLite adds integers; false, *sum untouched, when the
+// sum does not fit (SQLite then goes on in reals).
+inline bool addIntegers(qint64 a, qint64 b, qint64* sum)
+{
+    if ((b > 0 && a > std::numeric_limits<qint64>::max() - b) ||
+        (b < 0 && a < std::numeric_limits<qint64>::min() - b))
+        return false;
+    *sum = a + b;
+    return true;
+}
 
 // Orders two cells as SQLite's BINARY collation does: NULL, then numbers
 // (integers and reals by value), then text (bytewise), then blobs.
