@@ -9,6 +9,7 @@
 // the count and the first and last record. Prints
 // "filter_date_range: <seconds> s, floor <seconds> s, ratio <x>" and the
 // like, medians of three, and exits non-zero when the answers differ.
+#include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
 #include "app/Unit1.h"
@@ -60,11 +61,8 @@ Answer floorFilter(const DbfFile& log, const std::function<bool(const char*, qin
     Answer a;
     for (int r = 0; r < log.recordCount(); ++r) {
         const char* rec = log.recordData(r);
-        if (rec[0] == '*')
-            continue;
-        qint64 kind = 0;
-        if (!DbfFile::parseInteger(rec + oType, wType, &kind) ||
-            (kind != 4 && kind != 5 && kind != 14) || !passes(rec, kind))
+        const qint64 kind = bench::logQueryType(rec, oType, wType);
+        if (kind == 0 || !passes(rec, kind))
             continue;
         const double id = binaryField(rec, oId);
         if (a.count++ == 0)

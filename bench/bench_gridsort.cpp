@@ -7,6 +7,7 @@
 // and sorts the record numbers by it. Prints
 // "title_sort: <seconds> s, floor <seconds> s, ratio <x>", medians of three,
 // and exits non-zero when the grid's order differs from the floor's.
+#include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/Unit1.h"
 #include "data/Field.h"
@@ -39,11 +40,7 @@ std::vector<int> sortFloor(const DbfFile& log)
     order.reserve(size_t(n));
     for (int r = 0; r < n; ++r) {
         const char* rec = log.recordData(r);
-        if (rec[0] == '*')
-            continue;
-        qint64 kind = 0;
-        if (!DbfFile::parseInteger(rec + oType, wType, &kind) ||
-            (kind != 4 && kind != 5 && kind != 14))
+        if (bench::logQueryType(rec, oType, wType) == 0)
             continue;
         lengths[size_t(r)] =
             quint8(log.decodeText(rec + oIp, wIp, keys.data() + size_t(r) * width));

@@ -13,6 +13,7 @@
 // floor ("incsearch_text: <seconds> s, floor <seconds> s, ratio <x>",
 // medians of three searches) and exits non-zero when the grid found another
 // record than the floor.
+#include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
 #include "app/Unit1.h"
@@ -39,11 +40,7 @@ template <typename Visit> int scanLog(const DbfFile& log, Visit visit)
     int position = 0;
     for (int r = 0; r < log.recordCount(); ++r) {
         const char* rec = log.recordData(r);
-        if (rec[0] == '*')
-            continue;
-        qint64 kind = 0;
-        if (!DbfFile::parseInteger(rec + oType, wType, &kind) ||
-            (kind != 4 && kind != 5 && kind != 14))
+        if (bench::logQueryType(rec, oType, wType) == 0)
             continue;
         if (visit(rec, position))
             return position;

@@ -7,6 +7,7 @@
 // field's bytes. Each line: "NAME: <seconds> s, floor <seconds> s, ratio <x>",
 // medians of five runs; exits non-zero when a found record differs.
 #include "BenchSupport.h"
+#include "LogFloor.h"
 #include "SampleLog.h"
 #include "data/Query.h"
 #include "data/dbase/DbfFile.h"
@@ -34,11 +35,7 @@ int floorLocate(const DbfFile& log, int typeField, int field, const QByteArray& 
     int position = 0;
     for (int r = 0; r < log.recordCount(); ++r) {
         const char* rec = log.recordData(r);
-        if (rec[0] == '*')
-            continue;
-        qint64 type = 0;
-        DbfFile::parseInteger(rec + typeOffset, typeWidth, &type);
-        if (type != 4 && type != 5 && type != 14)
+        if (bench::logQueryType(rec, typeOffset, typeWidth) == 0)
             continue;
         if (qstrnicmp(rec + offset, prefix.constData(), uint(prefix.size())) == 0)
             return position;

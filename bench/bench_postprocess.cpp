@@ -11,6 +11,7 @@
 // disk ("post_process_disk"). Prints
 // "post_process: <seconds> s, floor <seconds> s, ratio <x>", medians of
 // three, and exits non-zero when the two passes leave different files.
+#include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
 #include "app/Unit1.h"
@@ -106,11 +107,8 @@ int processFloor(const QString& path)
     int written = 0;
     for (int r = 0; r < records; ++r) {
         char* rec = reinterpret_cast<char*>(bytes) + headerLength + qint64(r) * recordLength;
-        if (rec[0] == '*')
-            continue;
-        qint64 kind = 0;
-        if (!DbfFile::parseInteger(rec + type.offset, type.width, &kind) ||
-            (kind != 4 && kind != 5 && kind != 14))
+        const int kind = bench::logQueryType(rec, type.offset, type.width);
+        if (kind == 0)
             continue;
         bool blank = true;
         for (int i = 0; i < site.width && blank; ++i)
