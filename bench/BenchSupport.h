@@ -13,6 +13,9 @@
 #include <functional>
 #include <utility>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace bench {
 
@@ -51,6 +54,18 @@ inline void report(const char* name, double impl, double floor, int precision = 
     std::printf("%s: %.*f s, floor %.*f s, ratio %.2f\n", name, precision, impl, precision, floor,
                 impl / floor);
     std::fflush(stdout);
+}
+
+// The heap in use, in bytes: what the program holds beyond the mapped log
+// (which is no part of the heap). 0 where the C library does not say.
+inline qint64 heapInUse()
+{
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#else
+    return 0;
+#endif
 }
 
 // Profiling one case: while an object lives, a profiler started with

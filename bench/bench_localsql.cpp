@@ -7,7 +7,8 @@
 //                    record read
 //   log_by_ip        the same ordered by IP_NUMBER,ID (floor: loop + std::sort
 //                    on keys taken once)
-//   report           the traffic report over the whole date range (floor:
+//   report           the traffic report over the whole date range, its SQL
+//                    text as "Сформировать" builds it (floor:
 //                    loop with hash maps, groups sorted by time)
 //   report_one_day   the report of one day
 // Each runs twice: opening the files itself (as runLocalSql does by
@@ -21,6 +22,7 @@
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
+#include "report/ReportQuery.h"
 #include "support/Environment.h"
 
 #include <QCoreApplication>
@@ -31,7 +33,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -175,25 +176,6 @@ std::vector<double> reportFloor(const DbfFile& log, const TableFile& ipMap, cons
     return times;
 }
 
-QString reportSql(const QString& logDir, const QDate& d1, const QDate& d2)
-{
-    const FormatSettings& fs = formatSettings();
-    return "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
-           "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as Times from "
-           "ip.db b, \"" +
-           logDir +
-           "history.dbf\" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-           "a.\"Date\">='" +
-           fs.formatDate(d1) + "' and a.\"Date\"<='" + fs.formatDate(d2) +
-           "' group by Site, Name order by TimeAll";
-}
-
-size_t heapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -311,7 +293,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < runs; ++i) {
             impl.push_back(seconds([&] {
                 const LocalSqlResult r =
-                    runLocalSql(workDir, reportSql(logDir, d1, d2), false, opener);
+                    runLocalSql(workDir, reportSql(logDir, ReportPeriod{d1, d2}), false, opener);
                 a.clear();
                 for (int row : r.rows)
                     a.push_back(r.table->value(row, 5).toDouble());
@@ -331,9 +313,9 @@ int main(int argc, char** argv)
         bench::check(reportNames[mode], a == b);
     }
     {
-        const size_t before = heapInUse();
+        const qint64 before = bench::heapInUse();
         const LocalSqlResult r = runLocalSql(logDir, logSql, true);
-        const size_t after = heapInUse();
+        const qint64 after = bench::heapInUse();
         std::printf("log_query_heap: %.1f bytes per log record (%zu rows)\n",
                     double(after > before ? after - before : 0) / records, r.rows.size());
     }

@@ -24,23 +24,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
-
-// The heap in use, in bytes: what the program holds beyond the mapped log
-// (which is no part of the heap). 0 where the C library does not say.
-qint64 heapInUse()
-{
-#ifdef __GLIBC__
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-#else
-    return 0;
-#endif
-}
 
 struct Figures
 {
@@ -64,7 +49,7 @@ Figures measure(int records, const QString& folder)
     SettingsFile(true, SettingsFile::defaultName(true))
         .writeString(QStringLiteral("TForm1"), QStringLiteral("LogDirectory"), logDir);
 
-    const qint64 before = heapInUse();
+    const qint64 before = bench::heapInUse();
     std::unique_ptr<TForm1> form;
     out.seconds["scale_open"] = bench::seconds([&] {
         const bench::Profiled profiled;
@@ -91,7 +76,7 @@ Figures measure(int records, const QString& folder)
         form->Button3Click();
         QApplication::processEvents();
     });
-    out.bytesPerRecord = double(heapInUse() - before) / records;
+    out.bytesPerRecord = double(bench::heapInUse() - before) / records;
     form.reset();
     QDir::setCurrent(QDir::rootPath());
     return out;
