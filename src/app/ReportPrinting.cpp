@@ -16,8 +16,9 @@ namespace {
 class ReportPages
 {
 public:
-    ReportPages(const ReportTable& table, SizeUnit unit, QPrinter& printer)
-        : m_table(table), m_unit(unit), m_printer(printer), m_painter(&printer),
+    ReportPages(const ReportTable& table, SizeUnit unit, QPrinter& printer,
+                const std::vector<ReportFigure>& figures)
+        : m_table(table), m_figures(figures), m_unit(unit), m_printer(printer), m_painter(&printer),
           m_font(QStringLiteral("Liberation Sans"), 8), m_bold(m_font), m_metrics(m_font, &printer)
     {
         m_bold.setBold(true);
@@ -63,6 +64,16 @@ public:
                            ? (c == 0 ? QStringLiteral("Итого") : QString())
                            : reportCellText(m_table.columns[c], m_table.total(int(c)), m_unit));
         drawRow(totals, true);
+        for (const ReportFigure& figure : m_figures) {
+            pageNumber();
+            m_printer.newPage();
+            ++m_page;
+            // A landscape-like picture across the page, above its number.
+            const qreal height = std::min(bottom(), m_width * 0.7);
+            m_painter.save();
+            figure(m_painter, QRectF(0, 0, m_width, height));
+            m_painter.restore();
+        }
         pageNumber();
     }
 
@@ -146,6 +157,7 @@ private:
     }
 
     const ReportTable& m_table;
+    const std::vector<ReportFigure>& m_figures;
     SizeUnit m_unit;
     QPrinter& m_printer;
     QPainter m_painter;
@@ -163,7 +175,8 @@ private:
 
 } // namespace
 
-void printReport(const ReportTable& table, SizeUnit unit, QPrinter& printer)
+void printReport(const ReportTable& table, SizeUnit unit, QPrinter& printer,
+                 const std::vector<ReportFigure>& figures)
 {
-    ReportPages(table, unit, printer).print();
+    ReportPages(table, unit, printer, figures).print();
 }

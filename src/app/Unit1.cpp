@@ -2,6 +2,7 @@
 
 #include "app/LogPass.h"
 #include "app/ReportDataLink.h"
+#include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
 #include "controls/DateTimePicker.h"
@@ -48,8 +49,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     createLogTab();
     createReportTab();
     createSettingsTab();
+    createChartsTab();
     PageControl1->addTab(TabSheet1, QStringLiteral("Log-файл Proxy-сервера"));
     PageControl1->addTab(TabSheet2, QStringLiteral("Отчёт по трафику"));
+    PageControl1->addTab(TabSheet4, QStringLiteral("Диаграммы"));
     PageControl1->addTab(TabSheet3, QStringLiteral("Настройки"));
     PageControl1->setCurrentIndex(1);
     StatusBar1 = new QStatusBar(this);
@@ -223,8 +226,11 @@ void TForm1::BitBtn2Click()
     Query2->Close();
     Query2->ClearSQL();
     m_reportPeriod = {d1, d2};
+    m_reportLogDirectory = m_logDirectory;
     const QString line = reportSql(m_logDirectory, m_reportPeriod, order);
     Query2->AddSQL(line);
+    // The charts' per-day series is read again for the new report.
+    Charts->reportChanged();
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period
     // without traffic.

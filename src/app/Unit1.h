@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -31,6 +32,7 @@ class TPanel;
 class TQuery;
 class TSpinEdit;
 class TTable;
+class TrafficCharts;
 class ReportDataLink;
 
 // The main window: the proxy's log with its post-processing, the traffic
@@ -78,6 +80,19 @@ public:
     // Rewrites the report grid's totals line and the status line.
     void updateReportSummary();
 
+    // --- charts tab (Unit1Charts.cpp) ----------------------------------------------
+    // The report's rows as the grid holds them (after the filter, in its
+    // order) with every report column, shown or not; none while no report.
+    std::optional<ReportTable> chartRows() const;
+    // The report's rows changed as a whole: totals, status line and charts.
+    void reportRowsChanged();
+    // "Сохранить как картинку...": the current chart as PNG or SVG.
+    void ChartsSaveClick();
+    // A chart's bar was clicked: the report rows whose `field` holds `value`
+    // are selected in the report grid, the first made current, and the
+    // report tab shown.
+    void selectReportRows(const QString& field, const QString& value);
+
     // --- menus and the log folder (Unit1Menu.cpp) --------------------------------
     // "Папка журнала прокси-сервера...": a folder dialog; the chosen folder
     // is stored at once and the log reopened from it.
@@ -99,6 +114,7 @@ public:
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet3 = nullptr;
+    QWidget* TabSheet4 = nullptr; // "Диаграммы"
     QStatusBar* StatusBar1 = nullptr;
     QMenu* N1 = nullptr;
     QAction* N4 = nullptr;
@@ -144,6 +160,9 @@ public:
     QMenu* SizeMenu = nullptr;      // in the report grid's command menu
     QActionGroup* SizeUnits = nullptr;
 
+    // Charts tab
+    TrafficCharts* Charts = nullptr;
+
     // Settings tab
     QGroupBox* GroupBox1 = nullptr;
     QGroupBox* GroupBox2 = nullptr;
@@ -180,6 +199,7 @@ private:
     void createLogTab();
     void createReportTab();
     void createSettingsTab();
+    void createChartsTab();
     void createStorage();
     void createLogNotice();
     void createReportSummary();
@@ -190,8 +210,9 @@ private:
 
     QString m_logDirectory;
     bool m_logShrinkPending = false;
-    // The period of the report last built.
+    // The period and the log folder of the report last built.
     ReportPeriod m_reportPeriod;
+    QString m_reportLogDirectory;
     SizeUnit m_sizeUnit = SizeUnit::Bytes;
     // Set while the period controls are set from code.
     bool m_settingPeriod = false;

@@ -4,6 +4,7 @@
 #include "app/LogPass.h"
 #include "app/ReportDataLink.h"
 #include "app/Unit1.h"
+#include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -618,6 +620,32 @@ void TForm1::createStorage()
         },
         [this](const QString& text) {
             Query2->setProperty(kRestoredReportOrder, validReportOrder(text));
+        });
+    // The chart chosen, the number of bars and the per-day chart's look.
+    FormStorage1->addStoredProperty(
+        QStringLiteral("Charts.View"),
+        [charts = QPointer<TrafficCharts>(Charts)]() -> std::optional<QString> {
+            if (!charts)
+                return std::nullopt;
+            return QStringLiteral("%1,%2,%3")
+                .arg(charts->ChartKind->currentIndex())
+                .arg(charts->TopCount->value())
+                .arg(charts->DailyStyle->currentIndex());
+        },
+        [this](const QString& text) {
+            const QStringList parts = text.split(QLatin1Char(','));
+            if (parts.size() != 3)
+                return;
+            const int kind = parts[0].toInt();
+            if (kind >= 0 && kind < Charts->ChartKind->count())
+                Charts->ChartKind->setCurrentIndex(kind);
+            bool ok = false;
+            const int count = parts[1].toInt(&ok);
+            if (ok)
+                Charts->TopCount->setValue(count); // clamped to 5..50
+            const int style = parts[2].toInt();
+            if (style >= 0 && style < Charts->DailyStyle->count())
+                Charts->DailyStyle->setCurrentIndex(style);
         });
     FormStorage1->addStoredProperty(
         QStringLiteral("AdDBGrid2.SizeUnit"),

@@ -3,6 +3,7 @@
 #include "app/ReportPrinting.h"
 #include "app/Unit1.h"
 #include "app/WindowDialogs.h"
+#include "charts/TrafficCharts.h"
 #include "controls/DateTimePicker.h"
 #include "controls/SpinEdit.h"
 #include "controls/WaitCursor.h"
@@ -155,8 +156,17 @@ void TForm1::BitBtn1Click()
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         printer.setOutputFormat(QPrinter::PdfFormat);
     const SizeUnit unit = m_sizeUnit;
+    // The charts follow the table, each on a page of its own.
+    std::vector<ReportFigure> figures;
+    if (Charts->hasCharts())
+        for (TrafficChartKind kind :
+             {TrafficChartKind::People, TrafficChartKind::Sites, TrafficChartKind::Daily})
+            figures.push_back([this, kind](QPainter& painter, const QRectF& target) {
+                Charts->renderChart(kind, painter, target);
+            });
     Environment::current().part<WindowDialogs>().printPreview(
-        this, printer, [&table, unit](QPrinter* target) { printReport(table, unit, *target); });
+        this, printer,
+        [&table, unit, &figures](QPrinter* target) { printReport(table, unit, *target, figures); });
 }
 
 QString reportOrderOf(const TQuery& query)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class TDataSet;
@@ -134,6 +135,14 @@ public:
     void InvalidateTitles();
     void InvalidateCell(int col, int row);
 
+    // Rows marked as chosen, by view position (ascending): painted as the
+    // selected row is, whether the grid has focus or not. The marks go when
+    // the view changes as a whole (reopened, filtered, re-sorted) and when
+    // the user presses a mouse button on a row.
+    const std::vector<int>& SelectedRows() const { return m_selectedRows; }
+    void SelectRows(std::vector<int> positions);
+    void ClearSelectedRows();
+
     // Whether the user is dragging a column border.
     bool Sizing() const { return m_sizingColumn >= 0; }
 
@@ -221,6 +230,7 @@ private:
     TColor m_color = clWindow;
     TColor m_fixedColor = clBtnFace;
     int m_selectedIndex = 0;
+    std::vector<int> m_selectedRows;
     int m_leftCol = 0;
     int m_topRow = 0;
     bool m_titleButtons = false;

@@ -101,6 +101,8 @@ void TDBGrid::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, in
     MouseCoord(x, y, col, row);
     if (col < 0 || row < 0)
         return;
+    if (row >= TitleOffset())
+        ClearSelectedRows();
     if (row < TitleOffset()) {
         if (button != Qt::LeftButton || col < IndicatorOffset())
             return;

@@ -44,6 +44,9 @@ void TDBGrid::Paint(QPainter& p)
     const QColor lineColor = toQColor(clBtnShadow, pal);
 
     auto paintRow = [&](int row) {
+        const bool marked = row >= TitleOffset() && !m_selectedRows.empty() &&
+                            std::binary_search(m_selectedRows.begin(), m_selectedRows.end(),
+                                               row - TitleOffset() + m_topRow);
         for (int col = 0; col < ColCount(); ++col) {
             if (col >= IndicatorOffset() && col < m_leftCol)
                 continue;
@@ -53,6 +56,8 @@ void TDBGrid::Paint(QPainter& p)
             TGridDrawState state = 0;
             if (row < TitleOffset() || col < IndicatorOffset())
                 state |= gdFixed;
+            else if (marked)
+                state |= gdSelected;
             else if (ds && row - TitleOffset() + m_topRow == current) {
                 const bool cell = (m_options & dgRowSelect) || col == Col();
                 if (cell && (focused || (m_options & dgAlwaysShowSelection)))

@@ -60,8 +60,25 @@ void TDBGrid::ensureCurrentVisible()
     m_topRow = std::clamp(m_topRow, 0, std::max(0, rows - visible));
 }
 
+void TDBGrid::SelectRows(std::vector<int> positions)
+{
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    m_selectedRows = std::move(positions);
+    viewport()->update();
+}
+
+void TDBGrid::ClearSelectedRows()
+{
+    if (m_selectedRows.empty())
+        return;
+    m_selectedRows.clear();
+    viewport()->update();
+}
+
 void TDBGrid::LinkActive(bool)
 {
+    m_selectedRows.clear();
     hideEditor(false);
     m_columns.RebuildColumns();
     m_topRow = 0;
@@ -71,6 +88,7 @@ void TDBGrid::LinkActive(bool)
 
 void TDBGrid::DataChanged()
 {
+    m_selectedRows.clear();
     if (m_columns.State() == csDefault && DataSet() && DataSet()->Active() &&
         m_columns.Count() == 0)
         m_columns.RebuildColumns();

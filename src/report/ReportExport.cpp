@@ -39,14 +39,6 @@ QString csvValue(const ReportColumn& column, const QVariant& value)
     return exactNumber(value.toDouble());
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EDatabaseError(formatMessage("Не удалось записать файл %s: %s",
-                                           QDir::toNativeSeparators(path), file.errorString()));
-}
-
 QString escaped(const QString& text)
 {
     return text.toHtmlEscaped();
@@ -161,7 +153,7 @@ QByteArray reportCsv(const ReportTable& table)
 
 void writeReportCsv(const ReportTable& table, const QString& path)
 {
-    writeFile(path, reportCsv(table));
+    writeReportFile(path, reportCsv(table));
 }
 
 QString reportHtml(const ReportTable& table, SizeUnit unit)
@@ -171,5 +163,13 @@ QString reportHtml(const ReportTable& table, SizeUnit unit)
 
 void writeReportHtml(const ReportTable& table, const QString& path, SizeUnit unit)
 {
-    writeFile(path, reportHtml(table, unit).toUtf8());
+    writeReportFile(path, reportHtml(table, unit).toUtf8());
+}
+
+void writeReportFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EDatabaseError(formatMessage("Не удалось записать файл %s: %s",
+                                           QDir::toNativeSeparators(path), file.errorString()));
 }

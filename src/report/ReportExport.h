@@ -30,3 +30,6 @@ void writeReportHtml(const ReportTable& table, const QString& path, SizeUnit uni
 // and "Пороги: ...", plus "Фильтр: ..." when a filter other than the
 // thresholds' own is in force.
 QStringList reportHeading(const ReportTable& table);
+
+// Writes any bytes in the same way (a picture of a chart, say).
+void writeReportFile(const QString& path, const QByteArray& bytes);

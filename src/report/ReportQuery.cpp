@@ -6,18 +6,24 @@
 
 #include <QStringList>
 
+QString reportSource(const QString& logDirectory, const ReportPeriod& period)
+{
+    return QStringLiteral("from ip.db b, ") +
+           quoteSqlName(logDirectory + QStringLiteral("history.dbf")) +
+           QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
+                          "a.\"Date\">='") +
+           formatSettings().formatDate(period.from) + QStringLiteral("' and a.\"Date\"<='") +
+           formatSettings().formatDate(period.to) + QStringLiteral("'");
+}
+
 QString reportSql(const QString& logDirectory, const ReportPeriod& period, const QString& orderBy)
 {
     return QStringLiteral(
                "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
                "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
-               "Times from ip.db b, ") +
-           quoteSqlName(logDirectory + QStringLiteral("history.dbf")) +
-           QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-                          "a.\"Date\">='") +
-           formatSettings().formatDate(period.from) + QStringLiteral("' and a.\"Date\"<='") +
-           formatSettings().formatDate(period.to) + QStringLiteral("'") +
-           QStringLiteral(" group by Site, Name order by ") + orderBy;
+               "Times ") +
+           reportSource(logDirectory, period) + QStringLiteral(" group by Site, Name order by ") +
+           orderBy;
 }
 
 QString thresholdFilter(const ReportThresholds& thresholds)

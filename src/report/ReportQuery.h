@@ -25,6 +25,9 @@ struct ReportThresholds
 // "Сформировать" uses the default, the total time).
 QString reportSql(const QString& logDirectory, const ReportPeriod& period,
                   const QString& orderBy = QStringLiteral("TimeAll"));
+// The report's FROM and WHERE clauses alone ("from ip.db b, ... <= '...'"),
+// for other groupings of the same records.
+QString reportSource(const QString& logDirectory, const ReportPeriod& period);
 
 // The dataset filter expression of the thresholds: "BytesAll>N" (N the
 // Kbytes times 1024), "TimeAll>N", both joined by " and ", or empty.

@@ -44,6 +44,7 @@ class TestCaptionFit : public QObject
     enum Window {
         LogTab,
         ReportTab,
+        ChartsTab,
         StaffTab,
         SetupToolbar,
         ColumnChooser,
@@ -355,6 +356,7 @@ private slots:
         QTest::addColumn<int>("window");
         QTest::newRow("log tab") << int(LogTab);
         QTest::newRow("report tab") << int(ReportTab);
+        QTest::newRow("charts tab") << int(ChartsTab);
         QTest::newRow("staff tab") << int(StaffTab);
         QTest::newRow("grid setup toolbar") << int(SetupToolbar);
         QTest::newRow("column chooser") << int(ColumnChooser);
@@ -368,8 +370,8 @@ private slots:
         QFETCH(int, window);
         TForm1 form;
         QVERIFY(form.Query1->Active());
-        const int tab = window == ReportTab ? 1 : window == StaffTab ? 2 : 0;
-        form.PageControl1->setCurrentIndex(tab);
+        QWidget* const tabs[] = {form.TabSheet1, form.TabSheet2, form.TabSheet4, form.TabSheet3};
+        form.PageControl1->setCurrentWidget(tabs[window <= StaffTab ? window : 0]);
         showActive(form);
         if (window <= StaffTab) {
             verifyFits(&form);

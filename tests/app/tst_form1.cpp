@@ -163,7 +163,7 @@ private:
         writeLog({});
         writeSetting("LogDirectory", logDir());
         auto form = std::make_unique<TForm1>();
-        form->PageControl1->setCurrentIndex(2);
+        form->PageControl1->setCurrentWidget(form->TabSheet3);
         showActive(*form);
         return form;
     }

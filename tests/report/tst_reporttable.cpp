@@ -3,6 +3,7 @@
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/StaffTables.h"
+#include "report/ReportCharts.h"
 #include "report/ReportTable.h"
 #include "support/TestEnvironment.h"
 
@@ -140,6 +141,38 @@ private slots:
         request.orderBy = "Name";
         QCOMPARE(texts(runReport(request)).first().section('|', 1, 1),
                  QStringLiteral("Иванов Иван"));
+    }
+
+    // The per-day grouping counts the records the report counts: its days
+    // add up to the report's BYTESALL, days without traffic are 0, records
+    // of unmapped addresses or without a date are left out.
+    void dailyTrafficAddsUpToTheReport()
+    {
+        TestEnvironment environment;
+        const QDate d(2024, 3, 5);
+        const ReportPeriod period{d.addDays(-1), d.addDays(2)};
+        const DailyTraffic daily = runDailyTraffic(logDir(), workDir(), period);
+        QCOMPARE(daily.period, period);
+        QCOMPARE(daily.total, (std::vector<double>{0, 2006420, 2, 0}));
+        QCOMPARE(daily.people, (QStringList{"Иванов Иван", "Петров Пётр"}));
+        QCOMPARE(daily.series("Иванов Иван"), (std::vector<double>{0, 6120, 0, 0}));
+        QCOMPARE(daily.series("Петров Пётр"), (std::vector<double>{0, 2000300, 2, 0}));
+
+        ReportRequest request;
+        request.logDirectory = logDir();
+        request.workDirectory = workDir();
+        request.period = period;
+        const ReportTable table = runReport(request);
+        double days = 0;
+        for (double value : daily.total)
+            days += value;
+        QCOMPARE(days, table.total(4).toDouble());
+
+        const DailyTraffic none = runDailyTraffic(logDir(), workDir(), {d, d.addDays(-1)});
+        QCOMPARE(none.days(), 0);
+        QVERIFY(none.people.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 runDailyTraffic(logDir(), m_dir.filePath("nowhere"), period));
     }
 
     void missingStaffTablesAreAnError()

@@ -1,0 +1,134 @@
+#include "charts/ChartBuilder.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QHorizontalStackedBarSeries>
+#include <QLineSeries>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A value in the unit, to one decimal: what the labels show.
+double inUnit(double bytes, const ChartUnit& unit)
+{
+    return std::round(bytes / unit.bytes * 10) / 10;
+}
+
+QChart* newChart(const QString& title)
+{
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    return chart;
+}
+
+QValueAxis* valueAxis(const ChartUnit& unit, double largest)
+{
+    auto* axis = new QValueAxis;
+    axis->setTitleText(unit.name);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+    axis->setRange(0, largest > 0 ? largest * 1.05 : 1);
+    axis->applyNiceNumbers();
+    return axis;
+}
+
+} // namespace
+
+ChartUnit chartUnitFor(double largestBytes)
+{
+    if (largestBytes >= 10.0 * 1024 * 1024)
+        return {1024.0 * 1024, QStringLiteral("Мбайт")};
+    return {1024.0, QStringLiteral("Кбайт")};
+}
+
+QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
+{
+    QChart* chart = newChart(title);
+    double largest = 0;
+    for (const TrafficBar& bar : bars)
+        largest = std::max(largest, bar.total());
+    const ChartUnit unit = chartUnitFor(largest);
+
+    auto* in = new QBarSet(QStringLiteral("Входящий"));
+    auto* out = new QBarSet(QStringLiteral("Исходящий"));
+    QStringList categories;
+    // Categories run from the bottom up: the largest bar goes last.
+    for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
+        *in << inUnit(bar->bytesIn, unit);
+        *out << inUnit(bar->bytesOut, unit);
+        categories << bar->label;
+    }
+    auto* series = new QHorizontalStackedBarSeries;
+    series->append(in);
+    series->append(out);
+    series->setLabelsVisible(true);
+    series->setLabelsPrecision(12);
+    chart->addSeries(series);
+
+    auto* names = new QBarCategoryAxis;
+    names->append(categories);
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+    QValueAxis* values = valueAxis(unit, inUnit(largest, unit));
+    chart->addAxis(values, Qt::AlignBottom);
+    series->attachAxis(values);
+    return chart;
+}
+
+QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool columns,
+                        const QString& title)
+{
+    QChart* chart = newChart(title);
+    std::vector<std::pair<QString, const std::vector<double>*>> shown{
+        {QStringLiteral("Всего"), &daily.total}};
+    if (!person.isEmpty() && daily.people.contains(person))
+        shown.push_back({person, &daily.series(person)});
+    double largest = 0;
+    for (double value : daily.total)
+        largest = std::max(largest, value);
+    const ChartUnit unit = chartUnitFor(largest);
+
+    // Day i is at x = i; at most about 10 dates are written under them.
+    auto* dayAxis = new QCategoryAxis;
+    dayAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    dayAxis->setTruncateLabels(false);
+    const int step = std::max(1, (daily.days() + 9) / 10);
+    for (int i = 0; i < daily.days(); i += step)
+        dayAxis->append(daily.period.from.addDays(i).toString(QStringLiteral("dd.MM")), i);
+    dayAxis->setRange(-0.5, std::max(0, daily.days() - 1) + 0.5);
+    dayAxis->setGridLineVisible(false);
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    QValueAxis* bytesAxis = valueAxis(unit, inUnit(largest, unit));
+    chart->addAxis(bytesAxis, Qt::AlignLeft);
+
+    if (columns) {
+        auto* series = new QBarSeries;
+        for (const auto& [name, values] : shown) {
+            auto* set = new QBarSet(name);
+            for (double value : *values)
+                *set << inUnit(value, unit);
+            series->append(set);
+        }
+        chart->addSeries(series);
+        series->attachAxis(dayAxis);
+        series->attachAxis(bytesAxis);
+    } else {
+        for (const auto& [name, series] : shown) {
+            auto* line = new QLineSeries;
+            line->setName(name);
+            line->setPointsVisible(daily.days() <= 62);
+            for (size_t i = 0; i < series->size(); ++i)
+                line->append(double(i), inUnit((*series)[i], unit));
+            chart->addSeries(line);
+            line->attachAxis(dayAxis);
+            line->attachAxis(bytesAxis);
+        }
+    }
+    return chart;
+}

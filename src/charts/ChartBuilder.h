@@ -1,0 +1,28 @@
+#pragma once
+
+#include "report/ReportCharts.h"
+
+#include <QString>
+
+class QChart;
+
+// The unit a chart's byte values are drawn in: Kbytes, or Mbytes once the
+// largest value reaches 10 Mbytes.
+struct ChartUnit
+{
+    double bytes = 1024; // bytes per unit
+    QString name;        // "Кбайт" or "Мбайт"
+};
+ChartUnit chartUnitFor(double largestBytes);
+
+// A chart of the largest traffic: one horizontal bar per entry, the
+// incoming and outgoing parts stacked ("Входящий", "Исходящий") with their
+// values in the unit written on them, the largest bar on top. The chart is
+// new and the caller's.
+QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title);
+
+// The traffic per day: one point (or column) per day of the period with
+// the dates below, the total ("Всего") and, when `person` is one of the
+// staff members with traffic, that person's series beside it.
+QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool columns,
+                        const QString& title);

@@ -1,0 +1,347 @@
+#include "charts/ChartBuilder.h"
+#include "charts/TrafficCharts.h"
+#include "data/DatabaseError.h"
+#include "support/TestEnvironment.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHorizontalStackedBarSeries>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The charts tab's widget over a report of its own.
+class TestTrafficCharts : public QObject
+{
+    Q_OBJECT
+
+    // Twelve people on three sites; person i has (i + 1) Mbytes in and
+    // i Kbytes out on site i % 3, and a second row of 1 Kbyte in on a.ru.
+    static ReportTable report()
+    {
+        ReportTable table;
+        table.period = {QDate(2026, 10, 1), QDate(2026, 10, 3)};
+        table.columns = reportColumns();
+        const QStringList sites{"a.ru", "b.ru", "c.ru"};
+        for (int i = 0; i < 12; ++i) {
+            const QString name = QStringLiteral("Сотрудник %1").arg(i, 2, 10, QLatin1Char('0'));
+            const double in = (i + 1) * 1048576.0, out = i * 1024.0;
+            table.rows.push_back({sites[i % 3], name, in, out, in + out, 10.0, 1});
+            table.rows.push_back({"a.ru", name, 1024.0, 0.0, 1024.0, 1.0, 1});
+        }
+        return table;
+    }
+
+    static DailyTraffic days()
+    {
+        DailyTraffic daily;
+        daily.period = {QDate(2026, 10, 1), QDate(2026, 10, 3)};
+        daily.total = {30 * 1048576.0, 0, 12 * 1048576.0};
+        daily.people = {"Сотрудник 00", "Сотрудник 01"};
+        daily.perPerson = {{1048576.0, 0, 0}, {2 * 1048576.0, 0, 1048576.0}};
+        return daily;
+    }
+
+    struct Counted
+    {
+        int rows = 0;
+        int daily = 0;
+        std::optional<ReportTable> table = report();
+    };
+
+    static void attach(TrafficCharts& charts, Counted& counted)
+    {
+        charts.setSources(
+            [&counted] {
+                ++counted.rows;
+                return counted.table;
+            },
+            [&counted] {
+                ++counted.daily;
+                return days();
+            });
+    }
+
+    static std::vector<double> values(const QBarSet* set)
+    {
+        std::vector<double> out;
+        for (int i = 0; i < set->count(); ++i)
+            out.push_back(set->at(i));
+        return out;
+    }
+
+    // Pixels of the view's plot area painted in a colour.
+    static int pixelsOf(TrafficCharts& charts, const QColor& colour)
+    {
+        QChart* chart = charts.currentChart();
+        const QRect plot = charts.ChartView->mapFromScene(chart->mapToScene(chart->plotArea()))
+                               .boundingRect();
+        const QImage image = charts.ChartView->grab().toImage();
+        int count = 0;
+        for (int y = plot.top(); y <= plot.bottom(); ++y)
+            for (int x = plot.left(); x <= plot.right(); ++x)
+                if (image.rect().contains(x, y) && QColor(image.pixel(x, y)) == colour)
+                    ++count;
+        return count;
+    }
+
+    TestEnvironment m_environment;
+
+private slots:
+    void nothingIsReadWhileHidden()
+    {
+        Counted counted;
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.rowsChanged();
+        charts.reportChanged();
+        QCOMPARE(counted.rows, 0);
+
+        charts.resize(800, 500);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QCOMPARE(counted.rows, 1);
+        QCOMPARE(counted.daily, 0);
+        // The per-day series is read when its chart is first drawn, and kept
+        // while only the rows change.
+        charts.setCurrentKind(TrafficChartKind::Daily);
+        charts.setCurrentKind(TrafficChartKind::Sites);
+        charts.setCurrentKind(TrafficChartKind::Daily);
+        QCOMPARE(counted.daily, 1);
+        charts.rowsChanged();
+        QCOMPARE(counted.rows, 2);
+        QCOMPARE(counted.daily, 1);
+        charts.reportChanged();
+        QCOMPARE(counted.daily, 2);
+    }
+
+    void barsHoldTheLargestOfTheRows_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("people, 10") << int(TrafficChartKind::People) << 10 << "NAME";
+        QTest::newRow("people, 5") << int(TrafficChartKind::People) << 5 << "NAME";
+        QTest::newRow("sites, 10 asked, 3 there") << int(TrafficChartKind::Sites) << 10 << "SITE";
+    }
+    void barsHoldTheLargestOfTheRows()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, count);
+        QFETCH(QString, field);
+        Counted counted;
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.setCurrentKind(TrafficChartKind(kind));
+        charts.resize(800, 500);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        // The count is typed into its box.
+        charts.TopCount->setFocus();
+        charts.TopCount->selectAll();
+        QTest::keyClicks(charts.TopCount, QString::number(count));
+        QTest::keyClick(charts.TopCount, Qt::Key_Return);
+        QCOMPARE(charts.TopCount->value(), count);
+
+        const std::vector<TrafficBar> bars = topTraffic(*counted.table, field, count);
+        QChart* chart = charts.currentChart();
+        QVERIFY(chart);
+        QCOMPARE(chart->series().size(), 1);
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().first());
+        QVERIFY(series);
+        QCOMPARE(series->count(), 2);
+        QCOMPARE(series->barSets()[0]->label(), QStringLiteral("Входящий"));
+        QCOMPARE(series->barSets()[1]->label(), QStringLiteral("Исходящий"));
+        // The largest bar on top: categories run from the bottom up.
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        const ChartUnit unit = chartUnitFor(bars.front().total());
+        QCOMPARE(unit.name, QStringLiteral("Мбайт"));
+        std::vector<double> in, out;
+        QStringList labels;
+        for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
+            in.push_back(std::round(bar->bytesIn / unit.bytes * 10) / 10);
+            out.push_back(std::round(bar->bytesOut / unit.bytes * 10) / 10);
+            labels << bar->label;
+        }
+        QCOMPARE(axis->categories(), labels);
+        QCOMPARE(values(series->barSets()[0]), in);
+        QCOMPARE(values(series->barSets()[1]), out);
+        QVERIFY(chart->title().contains(QStringLiteral("01.10.2026")));
+        QVERIFY(pixelsOf(charts, series->barSets()[0]->color()) > 500);
+    }
+
+    void dailySeriesFollowThePersonAndTheLook()
+    {
+        Counted counted;
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.setCurrentKind(TrafficChartKind::Daily);
+        charts.resize(800, 500);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QCOMPARE(charts.Person->currentText(), QStringLiteral("все"));
+        QCOMPARE(charts.Person->count(), 3);
+
+        auto lines = [&] {
+            std::vector<std::pair<QString, std::vector<double>>> out;
+            for (QAbstractSeries* s : charts.currentChart()->series()) {
+                auto* line = qobject_cast<QLineSeries*>(s);
+                if (!line)
+                    return decltype(out)();
+                std::vector<double> ys;
+                for (int i = 0; i < line->count(); ++i) {
+                    if (line->at(i).x() != i)
+                        return decltype(out)();
+                    ys.push_back(line->at(i).y());
+                }
+                out.push_back({line->name(), ys});
+            }
+            return out;
+        };
+        using Lines = std::vector<std::pair<QString, std::vector<double>>>;
+        QCOMPARE(lines(), (Lines{{"Всего", {30, 0, 12}}}));
+        QVERIFY(pixelsOf(charts, qobject_cast<QLineSeries*>(charts.currentChart()->series()[0])
+                                     ->color()) > 100);
+
+        charts.Person->setFocus();
+        QTest::keyClick(charts.Person, Qt::Key_Down);
+        QTest::keyClick(charts.Person, Qt::Key_Down);
+        QCOMPARE(charts.Person->currentText(), QStringLiteral("Сотрудник 01"));
+        QCOMPARE(lines(), (Lines{{"Всего", {30, 0, 12}}, {"Сотрудник 01", {2, 0, 1}}}));
+
+        charts.DailyStyle->setFocus();
+        QTest::keyClick(charts.DailyStyle, Qt::Key_Down);
+        auto* columns = qobject_cast<QBarSeries*>(charts.currentChart()->series().value(0));
+        QVERIFY(columns);
+        QCOMPARE(columns->count(), 2);
+        QCOMPARE(values(columns->barSets()[0]), (std::vector<double>{30, 0, 12}));
+        QCOMPARE(values(columns->barSets()[1]), (std::vector<double>{2, 0, 1}));
+        QVERIFY(pixelsOf(charts, columns->barSets()[0]->color()) > 200);
+
+        // A new report keeps the person while it has them.
+        charts.reportChanged();
+        QCOMPARE(charts.Person->currentText(), QStringLiteral("Сотрудник 01"));
+        QCOMPARE(counted.daily, 2);
+    }
+
+    void withoutRowsTheTabSaysSoInOneLine_data()
+    {
+        QTest::addColumn<bool>("built");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no report") << false << ""
+                                   << "Отчёт не сформирован: нажмите «Сформировать» на вкладке "
+                                      "«Отчёт по трафику»";
+        QTest::newRow("no traffic") << true << "" << "За период 01.10.2026 - 03.10.2026 трафика нет";
+        QTest::newRow("all filtered")
+            << true << "BytesAll>1024"
+            << "Нет строк отчёта: все строки скрыты фильтром (BytesAll>1024)";
+    }
+    void withoutRowsTheTabSaysSoInOneLine()
+    {
+        QFETCH(bool, built);
+        QFETCH(QString, filter);
+        QFETCH(QString, message);
+        Counted counted;
+        counted.table->rows.clear();
+        counted.table->filter = filter;
+        if (!built)
+            counted.table.reset();
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        for (TrafficChartKind kind :
+             {TrafficChartKind::People, TrafficChartKind::Sites, TrafficChartKind::Daily}) {
+            charts.setCurrentKind(kind);
+            QCOMPARE(charts.message(), message);
+            QVERIFY(!charts.currentChart());
+            QVERIFY(charts.Message->isVisible());
+            QVERIFY(!charts.SaveButton->isEnabled());
+            QVERIFY(!charts.hasCharts());
+        }
+        QCOMPARE(counted.daily, 0);
+    }
+
+    void aClickOnABarNamesIt()
+    {
+        Counted counted;
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.setCurrentKind(TrafficChartKind::Sites);
+        charts.resize(800, 500);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QSignalSpy clicked(&charts, &TrafficCharts::barClicked);
+        QChart* chart = charts.currentChart();
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().first());
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        for (int index = 0; index < axis->count(); ++index) {
+            const QPointF middle(series->barSets()[0]->at(index) / 2, index);
+            const QPoint at = charts.ChartView->mapFromScene(
+                chart->mapToScene(chart->mapToPosition(middle, series)));
+            QTest::mouseClick(charts.ChartView->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(clicked.size(), index + 1);
+            QCOMPARE(clicked.last().at(0).toString(), QStringLiteral("SITE"));
+            QCOMPARE(clicked.last().at(1).toString(), axis->at(index));
+        }
+        // A click beside the bars names nothing.
+        const QRectF plot = chart->plotArea();
+        QTest::mouseClick(charts.ChartView->viewport(), Qt::LeftButton, {},
+                          charts.ChartView->mapFromScene(chart->mapToScene(
+                              QPointF(plot.right() - 2, plot.top() + 2))));
+        QCOMPARE(clicked.size(), axis->count());
+    }
+
+    void savesTheCurrentChartAsPngOrSvg()
+    {
+        QTemporaryDir dir;
+        Counted counted;
+        TrafficCharts charts;
+        attach(charts, counted);
+        charts.resize(800, 500);
+        charts.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        const QColor in =
+            qobject_cast<QHorizontalStackedBarSeries*>(charts.currentChart()->series()[0])
+                ->barSets()[0]
+                ->color();
+
+        charts.saveImage(dir.filePath("people.png"));
+        const QImage png(dir.filePath("people.png"));
+        QCOMPARE(png.size(), charts.ChartView->size().expandedTo(QSize(640, 400)));
+        int coloured = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x)
+                coloured += QColor(png.pixel(x, y)) == in;
+        QVERIFY(coloured > 500);
+
+        charts.setCurrentKind(TrafficChartKind::Daily);
+        charts.saveImage(dir.filePath("days.svg"));
+        QSvgRenderer svg(dir.filePath("days.svg"));
+        QVERIFY(svg.isValid());
+        QFile file(dir.filePath("days.svg"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("<svg"));
+        QVERIFY(text.contains("<path") || text.contains("<polyline"));
+
+        // A file that cannot be written is an error and leaves nothing.
+        const QString nowhere = dir.filePath("missing/folder/chart.png");
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, charts.saveImage(nowhere));
+        QVERIFY(!QFile::exists(nowhere));
+    }
+};
+
+QTEST_MAIN(TestTrafficCharts)
+#include "tst_trafficcharts.moc"
