@@ -111,6 +111,7 @@ void TForm1::FormClose()
 {
     Query1->Close();
     Query2->Close();
+    m_reportTables.reset({});
     // A staff member or map entry being typed is kept, as leaving its row
     // would keep it (an untouched new row is dropped); a failed write is
     // reported and the table closes all the same.
@@ -229,7 +230,10 @@ void TForm1::BitBtn2Click()
     m_reportLogDirectory = m_logDirectory;
     const QString line = reportSql(m_logDirectory, m_reportPeriod, order);
     Query2->AddSQL(line);
-    // The charts' per-day series is read again for the new report.
+    // The files are read anew for the new report; its re-sorting and the
+    // charts' per-day series read what it read.
+    m_reportTables.reset({m_logDirectory + QStringLiteral("history.dbf")});
+    Query2->SetTableOpener(m_reportTables.opener());
     Charts->reportChanged();
     // A missing or unreadable table, or a date the engine cannot read, is
     // said (by the button's handler): an empty grid would pass for a period

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sql/TableCache.h"
 #include "report/ReportFormat.h"
 
 #include <QMainWindow>
@@ -213,6 +214,9 @@ private:
     // The period and the log folder of the report last built.
     ReportPeriod m_reportPeriod;
     QString m_reportLogDirectory;
+    // The files the report last built read: re-sorting it and its charts'
+    // per-day grouping read the same snapshot, the log mapped once.
+    TableCache m_reportTables;
     SizeUnit m_sizeUnit = SizeUnit::Bytes;
     // Set while the period controls are set from code.
     bool m_settingPeriod = false;

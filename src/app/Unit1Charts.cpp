@@ -28,7 +28,7 @@ void TForm1::createChartsTab()
     Charts->setSources([this] { return chartRows(); },
                        [this] {
                            return runDailyTraffic(m_reportLogDirectory, Query2->DatabaseName(),
-                                                  m_reportPeriod);
+                                                  m_reportPeriod, m_reportTables.opener());
                        });
     connect(Charts->SaveButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { ChartsSaveClick(); }); });

@@ -35,7 +35,9 @@ QString chartTitle(TrafficChartKind kind, const ReportPeriod& period, int count,
     const QString days = periodText(period);
     switch (kind) {
     case TrafficChartKind::People:
-        return QStringLiteral("Сотрудники с наибольшим трафиком (первые %1), %2").arg(count).arg(days);
+        return QStringLiteral("Сотрудники с наибольшим трафиком (первые %1), %2")
+            .arg(count)
+            .arg(days);
     case TrafficChartKind::Sites:
         return QStringLiteral("Сайты с наибольшим трафиком (первые %1), %2").arg(count).arg(days);
     case TrafficChartKind::Daily:
@@ -85,9 +87,9 @@ TrafficCharts::TrafficCharts(QWidget* parent) : QWidget(parent)
     DailyStyleLabel->setBuddy(DailyStyle);
     SaveButton = new QPushButton(QStringLiteral("Сохранить как картинку..."), this);
     SaveButton->setObjectName(QStringLiteral("SaveButton"));
-    for (QWidget* w : std::initializer_list<QWidget*>{kindLabel, ChartKind, TopCountLabel, TopCount,
-                                                      PersonLabel, Person, DailyStyleLabel,
-                                                      DailyStyle})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{kindLabel, ChartKind, TopCountLabel, TopCount, PersonLabel,
+                                         Person, DailyStyleLabel, DailyStyle})
         bar->addWidget(w);
     bar->addStretch(1);
     bar->addWidget(SaveButton);
@@ -301,14 +303,14 @@ void TrafficCharts::draw()
     }
     if (!chart) {
         const ReportTable* table = failure.isEmpty() ? rows() : nullptr;
-        Message->setText(!failure.isEmpty() ? failure
-                         : !table ? QStringLiteral("Отчёт не сформирован: нажмите «Сформировать» "
-                                                   "на вкладке «Отчёт по трафику»")
-                         : table->filter.isEmpty()
-                             ? QStringLiteral("За период %1 трафика нет")
-                                   .arg(periodText(table->period))
-                             : QStringLiteral("Нет строк отчёта: все строки скрыты фильтром (%1)")
-                                   .arg(table->filter));
+        Message->setText(
+            !failure.isEmpty() ? failure
+            : !table           ? QStringLiteral("Отчёт не сформирован: нажмите «Сформировать» "
+                                                          "на вкладке «Отчёт по трафику»")
+            : table->filter.isEmpty()
+                ? QStringLiteral("За период %1 трафика нет").arg(periodText(table->period))
+                : QStringLiteral("Нет строк отчёта: все строки скрыты фильтром (%1)")
+                      .arg(table->filter));
         Pages->setCurrentWidget(Message);
         SaveButton->setEnabled(false);
         ChartView->setChart(new QChart);

@@ -70,7 +70,7 @@ public:
     QLabel* PersonLabel = nullptr;
     QComboBox* Person = nullptr; // "все", then the staff members
     QLabel* DailyStyleLabel = nullptr;
-    QComboBox* DailyStyle = nullptr; // "Линия", "Столбцы"
+    QComboBox* DailyStyle = nullptr;   // "Линия", "Столбцы"
     QPushButton* SaveButton = nullptr; // "Сохранить как картинку..."
     QStackedWidget* Pages = nullptr;
     QLabel* Message = nullptr;

@@ -61,7 +61,7 @@ void TQuery::Prepare()
 
 void TQuery::loadRecords(std::shared_ptr<TableFile>& table, std::vector<int>& rows)
 {
-    LocalSqlResult result = runLocalSql(m_databaseName, SQLText(), m_requestLive);
+    LocalSqlResult result = runLocalSql(m_databaseName, SQLText(), m_requestLive, m_opener);
     table = std::move(result.table);
     rows = std::move(result.rows);
     m_live = m_requestLive && result.baseRecords;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/DataSet.h"
+#include "data/sql/LocalSql.h"
 
 #include <QStringList>
 
@@ -29,6 +30,10 @@ public:
     // Sets the lines from a text, split at its line breaks.
     void SetSQLText(const QString& text);
 
+    // Where the statement's table files come from (a TableCache's opener,
+    // say); by default each open opens them anew.
+    void SetTableOpener(TableOpener opener) { m_opener = std::move(opener); }
+
     bool RequestLive() const { return m_requestLive; }
     void SetRequestLive(bool live);
     // Whether the open result is live (editable through to the table file).
@@ -48,6 +53,7 @@ protected:
 private:
     QString m_databaseName;
     QStringList m_sql;
+    TableOpener m_opener;
     bool m_requestLive = false;
     bool m_live = false;
     bool m_prepared = false;

@@ -60,11 +60,12 @@ QString reportDailySql(const QString& logDirectory, const ReportPeriod& period)
 }
 
 DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDirectory,
-                             const ReportPeriod& period)
+                             const ReportPeriod& period, const TableOpener& opener)
 {
     TQuery query;
     query.setObjectName(QStringLiteral("DailyTraffic"));
     query.SetDatabaseName(workDirectory);
+    query.SetTableOpener(opener);
     query.AddSQL(reportDailySql(logDirectory, period));
     query.Open();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sql/LocalSql.h"
 #include "report/ReportTable.h"
 
 #include <QStringList>
@@ -27,8 +28,8 @@ std::vector<TrafficBar> topTraffic(const ReportTable& table, const QString& fiel
 struct DailyTraffic
 {
     ReportPeriod period;
-    std::vector<double> total; // one value per day of the period
-    QStringList people;        // the staff members with traffic, by name
+    std::vector<double> total;                  // one value per day of the period
+    QStringList people;                         // the staff members with traffic, by name
     std::vector<std::vector<double>> perPerson; // in the order of `people`
 
     int days() const { return int(total.size()); }
@@ -41,6 +42,8 @@ struct DailyTraffic
 QString reportDailySql(const QString& logDirectory, const ReportPeriod& period);
 
 // Runs reportDailySql in a query of its own over the staff tables of
-// `workDirectory`. Throws EDatabaseError as the report does.
+// `workDirectory`, its files opened through `opener` when given (the
+// report's, to read the same snapshot). Throws EDatabaseError as the
+// report does.
 DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDirectory,
-                             const ReportPeriod& period);
+                             const ReportPeriod& period, const TableOpener& opener = {});

@@ -3,6 +3,7 @@
 #include "DialogReceivers.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
+#include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
 #include "controls/DBGrid.h"
@@ -28,16 +29,24 @@
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
+#include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -966,7 +975,7 @@ private slots:
             users->appendRecord({9, QStringLiteral("Алексеев Алексей")});
         }
         TForm1 form;
-        form.PageControl1->setCurrentIndex(2);
+        form.PageControl1->setCurrentWidget(form.TabSheet3);
         showActive(form);
 
         // A new staff member: insert, type the name into the staff grid, post.
@@ -1298,7 +1307,7 @@ private slots:
         };
 
         TForm1 form;
-        form.PageControl1->setCurrentIndex(2);
+        form.PageControl1->setCurrentWidget(form.TabSheet3);
         showActive(form);
         form.DBNavigator1->setConfirmation([](QWidget*, const QString&) { return true; });
         ScopedFileFault full([](FileReplacement::Step step) {
@@ -2195,18 +2204,232 @@ private slots:
             printer.setOutputFileName(pdf);
             paint(&printer);
         };
+        // The three charts follow the table, a page each.
         pdf = m_dir->filePath("all.pdf");
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         const int all = pdfPages(pdf);
         const int rows = form.Query2->RecordCount();
-        QVERIFY2(all >= 2, qPrintable(QString("%1 pages for %2 rows").arg(all).arg(rows)));
-        form.SpinEdit1->SetValue(100000);
+        QVERIFY2(all >= 2 + 3, qPrintable(QString("%1 pages for %2 rows").arg(all).arg(rows)));
+        // The threshold at half the largest row leaves a few.
+        double largest = 0;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+            largest = std::max(largest, form.Query2->FieldByName("BYTESALL")->AsFloat());
+        form.SpinEdit1->SetValue(int(largest / 1024 / 2));
         QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8));
-        QVERIFY(form.Query2->RecordCount() < rows / 4);
+        QVERIFY(form.Query2->RecordCount() > 0 && form.Query2->RecordCount() < rows / 4);
         pdf = m_dir->filePath("few.pdf");
         QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(pdfPages(pdf), 1 + 3);
+        // Without rows there is nothing to draw: the table alone.
+        form.SpinEdit1->SetValue(int(largest / 1024) + 1);
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8)); // off
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8)); // on
+        QCOMPARE(form.Query2->RecordCount(), 0);
+        pdf = m_dir->filePath("none.pdf");
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
         QCOMPARE(pdfPages(pdf), 1);
-        QCOMPARE(scoped.dialogs.calls, 2);
+        QCOMPARE(scoped.dialogs.calls, 3);
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // --- charts tab -------------------------------------------------------------
+
+    // The chart's bars as "label in+out", top bar first, in the chart's unit.
+    static QStringList chartBars(TForm1& form)
+    {
+        QStringList out;
+        QChart* chart = form.Charts->currentChart();
+        if (!chart)
+            return out;
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().value(0));
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        if (!series || !axis)
+            return out;
+        for (int i = axis->count() - 1; i >= 0; --i)
+            out << QStringLiteral("%1 %2+%3")
+                       .arg(axis->at(i))
+                       .arg(series->barSets()[0]->at(i))
+                       .arg(series->barSets()[1]->at(i));
+        return out;
+    }
+
+    // The same from the grid's rows in a plain loop: sums by the field, the
+    // largest `count` in Kbytes (the sample's totals stay under 10 Mbytes).
+    static QStringList gridBars(TForm1& form, const QString& field, int count)
+    {
+        std::map<QString, std::pair<double, double>> sums;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+            auto& sum = sums[form.Query2->FieldByName(field)->AsString()];
+            sum.first += form.Query2->FieldByName("BYTESIN")->AsFloat();
+            sum.second += form.Query2->FieldByName("BYTESOUT")->AsFloat();
+        }
+        std::vector<std::pair<QString, std::pair<double, double>>> sorted(sums.begin(), sums.end());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            return a.second.first + a.second.second > b.second.first + b.second.second;
+        });
+        QStringList out;
+        for (int i = 0; i < count && i < int(sorted.size()); ++i) {
+            const auto& [label, sum] = sorted[size_t(i)];
+            if (sum.first + sum.second >= 10.0 * 1024 * 1024)
+                return {"a total of 10 Mbytes or more"};
+            out << QStringLiteral("%1 %2+%3")
+                       .arg(label)
+                       .arg(std::round(sum.first / 1024 * 10) / 10)
+                       .arg(std::round(sum.second / 1024 * 10) / 10);
+        }
+        return out;
+    }
+
+    void chartsFollowTheRowsTheGridShows()
+    {
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        QCOMPARE(form.PageControl1->indexOf(form.TabSheet4), 2);
+        QCOMPARE(form.PageControl1->tabText(2), QStringLiteral("Диаграммы"));
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        QCOMPARE(form.Charts->message(), QStringLiteral("Отчёт не сформирован: нажмите "
+                                                        "«Сформировать» на вкладке «Отчёт по "
+                                                        "трафику»"));
+        QVERIFY(!form.ReportStatus->isVisible());
+
+        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        const QStringList people = gridBars(form, "NAME", 10);
+        QCOMPARE(people.size(), 10);
+        QCOMPARE(chartBars(form), people);
+        form.Charts->setCurrentKind(TrafficChartKind::Sites);
+        QCOMPARE(chartBars(form), gridBars(form, "SITE", 10));
+
+        // The per-day total adds up to the report's total traffic.
+        double reportTotal = 0;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+            reportTotal += form.Query2->FieldByName("BYTESALL")->AsFloat();
+        form.Charts->setCurrentKind(TrafficChartKind::Daily);
+        auto* line = qobject_cast<QLineSeries*>(form.Charts->currentChart()->series().value(0));
+        QVERIFY(line);
+        QCOMPARE(line->count(), int(sampleFirstDay().daysTo(sampleLastDay()) + 1));
+        double days = 0;
+        for (int i = 0; i < line->count(); ++i)
+            days += line->at(i).y();
+        QVERIFY2(std::abs(days - reportTotal / 1024) < line->count() * 0.05 + 0.01,
+                 qPrintable(QString("%1 Kbytes over the days, %2 in the report")
+                                .arg(days)
+                                .arg(reportTotal / 1024)));
+
+        // A threshold typed on the report tab: the bars are the rows left.
+        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        const int all = form.Query2->RecordCount();
+        form.SpinEdit1->SetValue(40);
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(form.Query2->RecordCount() > 0 && form.Query2->RecordCount() < all);
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        form.Charts->setCurrentKind(TrafficChartKind::Sites);
+        form.Charts->TopCount->setValue(5);
+        QCOMPARE(chartBars(form), gridBars(form, "SITE", 5));
+        form.Charts->setCurrentKind(TrafficChartKind::People);
+        QCOMPARE(chartBars(form), gridBars(form, "NAME", 5));
+        QVERIFY(chartBars(form) != people.mid(0, 5));
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    void aSiteBarSelectsItsRowsInTheGrid()
+    {
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        form.Charts->setCurrentKind(TrafficChartKind::Sites);
+        QChart* chart = form.Charts->currentChart();
+        QVERIFY(chart);
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().value(0));
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
+        const int top = axis->count() - 1;
+        const QString site = axis->at(top);
+        const QPoint at = form.Charts->ChartView->mapFromScene(chart->mapToScene(
+            chart->mapToPosition(QPointF(series->barSets()[0]->at(top) / 2, top), series)));
+        QTest::mouseClick(form.Charts->ChartView->viewport(), Qt::LeftButton, {}, at);
+
+        QCOMPARE(form.PageControl1->currentWidget(), form.TabSheet2);
+        std::vector<int> positions;
+        const TField* field = form.Query2->FieldByName("SITE");
+        for (int p = 0; p < form.Query2->ViewCount(); ++p)
+            if (form.Query2->ViewValue(p, field).toString() == site)
+                positions.push_back(p);
+        QVERIFY(positions.size() > 1);
+        QCOMPARE(form.AdDBGrid2->SelectedRows(), positions);
+        QCOMPARE(form.Query2->RecNo(), positions.front() + 1);
+        QCOMPARE(form.StatusBar1->currentMessage(),
+                 QString("Выделено строк: %1 (%2)").arg(positions.size()).arg(site));
+
+        // The chosen rows on screen are painted as selected, the others not.
+        QTest::qWait(50);
+        const QImage image = form.AdDBGrid2->viewport()->grab().toImage();
+        // The highlight of an active or inactive window (the grab may see either).
+        const QPalette palette = form.AdDBGrid2->palette();
+        const QColor highlights[] = {palette.color(QPalette::Active, QPalette::Highlight),
+                                     palette.color(QPalette::Inactive, QPalette::Highlight)};
+        int marked = 0, others = 0;
+        for (int p = 0; p < form.AdDBGrid2->VisibleRowCount(); ++p) {
+            const int position = form.AdDBGrid2->TopRow() + p;
+            const QRect cell = form.AdDBGrid2->CellRect(2, p + 1);
+            const bool chosen = std::binary_search(positions.begin(), positions.end(), position);
+            // Left of the text, which is drawn in the highlight's text colour.
+            const QColor pixel(image.pixel(cell.left() + 1, cell.center().y()));
+            const bool painted = pixel == highlights[0] || pixel == highlights[1];
+            QCOMPARE(painted, chosen);
+            (chosen ? marked : others) += 1;
+        }
+        QVERIFY(marked > 0 && others > 0);
+
+        // A click on a row lets them go.
+        QTest::mouseClick(form.AdDBGrid2->viewport(), Qt::LeftButton, {},
+                          form.AdDBGrid2->CellRect(1, 2).center());
+        QVERIFY(form.AdDBGrid2->SelectedRows().empty());
+        QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    void chartIsSavedAsPngOrSvg_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("png, no extension") << 0 << "chart"
+                                           << "chart.png";
+        QTest::newRow("svg over the proposed .png") << 1 << "chart.png"
+                                                    << "chart.svg";
+        QTest::newRow("svg") << 1 << "chart.SVG"
+                             << "chart.SVG";
+    }
+    void chartIsSavedAsPngOrSvg()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, chosen);
+        QFETCH(QString, written);
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        ScopedDialogs scoped;
+        QString proposed;
+        scoped.dialogs.onSaveFileName = [&](const QString& name, const QString& filters,
+                                            QString* filter) {
+            proposed = name;
+            *filter = filters.section(";;", type, type);
+            return m_dir->filePath(chosen);
+        };
+        QTest::mouseClick(form.Charts->SaveButton, Qt::LeftButton);
+        QCOMPARE(QFileInfo(proposed).fileName(), QString("Диаграмма %1_%2.png")
+                                                     .arg(sampleFirstDay().toString("yyyy-MM-dd"),
+                                                          sampleLastDay().toString("yyyy-MM-dd")));
+        QCOMPARE(QDir(m_dir->path()).entryList({"chart*"}, QDir::Files), QStringList({written}));
+        QFile f(m_dir->filePath(written));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(512);
+        QVERIFY(type == 0 ? head.startsWith("\x89PNG") : head.contains("<svg"));
         QVERIFY(m_reports->texts.isEmpty());
     }
 

@@ -83,8 +83,8 @@ class TestTrafficCharts : public QObject
     static int pixelsOf(TrafficCharts& charts, const QColor& colour)
     {
         QChart* chart = charts.currentChart();
-        const QRect plot = charts.ChartView->mapFromScene(chart->mapToScene(chart->plotArea()))
-                               .boundingRect();
+        const QRect plot =
+            charts.ChartView->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
         const QImage image = charts.ChartView->grab().toImage();
         int count = 0;
         for (int y = plot.top(); y <= plot.bottom(); ++y)
@@ -210,8 +210,9 @@ private slots:
         };
         using Lines = std::vector<std::pair<QString, std::vector<double>>>;
         QCOMPARE(lines(), (Lines{{"Всего", {30, 0, 12}}}));
-        QVERIFY(pixelsOf(charts, qobject_cast<QLineSeries*>(charts.currentChart()->series()[0])
-                                     ->color()) > 100);
+        QVERIFY(pixelsOf(charts,
+                         qobject_cast<QLineSeries*>(charts.currentChart()->series()[0])->color()) >
+                100);
 
         charts.Person->setFocus();
         QTest::keyClick(charts.Person, Qt::Key_Down);
@@ -242,7 +243,8 @@ private slots:
         QTest::newRow("no report") << false << ""
                                    << "Отчёт не сформирован: нажмите «Сформировать» на вкладке "
                                       "«Отчёт по трафику»";
-        QTest::newRow("no traffic") << true << "" << "За период 01.10.2026 - 03.10.2026 трафика нет";
+        QTest::newRow("no traffic") << true << ""
+                                    << "За период 01.10.2026 - 03.10.2026 трафика нет";
         QTest::newRow("all filtered")
             << true << "BytesAll>1024"
             << "Нет строк отчёта: все строки скрыты фильтром (BytesAll>1024)";
@@ -298,8 +300,8 @@ private slots:
         // A click beside the bars names nothing.
         const QRectF plot = chart->plotArea();
         QTest::mouseClick(charts.ChartView->viewport(), Qt::LeftButton, {},
-                          charts.ChartView->mapFromScene(chart->mapToScene(
-                              QPointF(plot.right() - 2, plot.top() + 2))));
+                          charts.ChartView->mapFromScene(
+                              chart->mapToScene(QPointF(plot.right() - 2, plot.top() + 2))));
         QCOMPARE(clicked.size(), axis->count());
     }
 

@@ -2,6 +2,7 @@
 #include "data/DatabaseError.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/LocalSql.h"
+#include "data/sql/TableCache.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 
@@ -243,6 +244,43 @@ private slots:
         QVERIFY(QDir().mkpath(m_logDir));
         writeHistory();
         writeStaffAndMap();
+    }
+
+    // The cache hands out one open table for a kept file, snapshot included,
+    // until it is reset; other files and writes are opened anew.
+    void tableCacheKeepsTheChosenFilesOnly()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::copy(QDir(m_logDir).filePath("history.dbf"), dir.filePath("history.dbf")));
+        QVERIFY(QFile::copy(QDir(m_workDir).filePath("users.db"), dir.filePath("users.db")));
+        const QString count = "select count(*) from history.dbf";
+        TableCache cache;
+        cache.reset({dir.filePath("HISTORY.DBF")}); // named as a statement may name it
+        const TableOpener opener = cache.opener();
+        const QString log = dir.filePath("history.dbf");
+        const QString users = dir.filePath("users.db");
+        QCOMPARE(opener(log, false).get(), opener(log, false).get());
+        QVERIFY(opener(users, false).get() != opener(users, false).get());
+        QVERIFY(opener(log, true).get() != opener(log, false).get());
+
+        auto counted = [&](const TableOpener& through) {
+            const LocalSqlResult r = runLocalSql(dir.path(), count, false, through);
+            return r.table->value(r.rows.at(0), 0).toInt();
+        };
+        const int before = counted(opener);
+        QCOMPARE(before, counted(TableOpener()));
+        {
+            auto file = DbfFile::open(log, false);
+            std::vector<QVariant> record(size_t(file->fields().size()));
+            file->appendRecord(record);
+        }
+        QCOMPARE(counted(opener), before); // what the first statement read
+        QCOMPARE(counted(TableOpener()), before + 1);
+        cache.reset({log});
+        QCOMPARE(counted(cache.opener()), before + 1);
+        cache.reset({});
+        QVERIFY(opener(log, false).get() != opener(log, false).get());
     }
 
     void report_data()

@@ -39,8 +39,8 @@ private slots:
         QTest::newRow("people") << "NAME" << 10
                                 << QStringList{"Петров 700+70", "Иванов 150+15", "Сидоров 150+15",
                                                "Орлов 0+0"};
-        QTest::newRow("people, first two") << "name" << 2
-                                           << QStringList{"Петров 700+70", "Иванов 150+15"};
+        QTest::newRow("people, first two")
+            << "name" << 2 << QStringList{"Петров 700+70", "Иванов 150+15"};
         QTest::newRow("sites") << "SITE" << 10
                                << QStringList{"b.ru 700+70", "a.ru 200+20", "c.ru 100+10",
                                               "d.ru 0+0"};
