@@ -40,10 +40,10 @@ QStringList drawnBars(const TrafficCharts& charts)
 {
     QStringList out;
     QChart* chart = charts.currentChart();
-    auto* series = chart ? qobject_cast<QHorizontalStackedBarSeries*>(chart->series().value(0))
-                         : nullptr;
-    auto* axis = chart ? qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0))
-                       : nullptr;
+    auto* series =
+        chart ? qobject_cast<QHorizontalStackedBarSeries*>(chart->series().value(0)) : nullptr;
+    auto* axis =
+        chart ? qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0)) : nullptr;
     if (!series || !axis)
         return out;
     for (int i = axis->count() - 1; i >= 0; --i)
@@ -175,8 +175,8 @@ int main(int argc, char** argv)
         const QString axisUnit =
             form.Charts->currentChart()->axes(Qt::Vertical).value(0)->titleText();
         const double perUnit = axisUnit == QStringLiteral("Мбайт") ? 1048576.0 : 1024.0;
-        const std::vector<double> want =
-            loopDays(run.logDir + QStringLiteral("history.dbf"), {sampleFirstDay(), sampleLastDay()});
+        const std::vector<double> want = loopDays(run.logDir + QStringLiteral("history.dbf"),
+                                                  {sampleFirstDay(), sampleLastDay()});
         QStringList drawn, looped;
         for (int d = 0; line && d < line->count(); ++d)
             drawn << QString::number(line->at(d).y());

@@ -5,6 +5,7 @@
 #include "app/WindowDialogs.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DateTimePicker.h"
+#include "controls/ErrorReport.h"
 #include "controls/SpinEdit.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
@@ -156,13 +158,20 @@ void TForm1::BitBtn1Click()
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         printer.setOutputFormat(QPrinter::PdfFormat);
     const SizeUnit unit = m_sizeUnit;
-    // The charts follow the table, each on a page of its own.
+    // The charts follow the table, each on a page of its own. What they are
+    // drawn from is read here, where a failure is reported; the preview
+    // draws them inside Qt's own calls, where nothing may be thrown.
     std::vector<ReportFigure> figures;
+    Charts->prepare();
     if (Charts->hasCharts())
         for (TrafficChartKind kind :
              {TrafficChartKind::People, TrafficChartKind::Sites, TrafficChartKind::Daily})
             figures.push_back([this, kind](QPainter& painter, const QRectF& target) {
-                Charts->renderChart(kind, painter, target);
+                try {
+                    Charts->renderChart(kind, painter, target);
+                } catch (const std::exception& e) {
+                    painter.drawText(target, Qt::AlignCenter | Qt::TextWordWrap, errorMessage(e));
+                }
             });
     Environment::current().part<WindowDialogs>().printPreview(
         this, printer,

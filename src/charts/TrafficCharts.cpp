@@ -181,6 +181,12 @@ bool TrafficCharts::hasCharts()
     return table && !table->rows.empty();
 }
 
+void TrafficCharts::prepare()
+{
+    if (hasCharts())
+        daily();
+}
+
 QString TrafficCharts::person() const
 {
     return Person->currentIndex() > 0 ? Person->currentText() : QString();

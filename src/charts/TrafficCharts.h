@@ -59,6 +59,9 @@ public:
     void renderChart(TrafficChartKind kind, QPainter& painter, const QRectF& target);
     // Whether there are rows to draw.
     bool hasCharts();
+    // Reads what the charts are drawn from now (the per-day series too), so
+    // that drawing them later cannot fail on reading. Throws EDatabaseError.
+    void prepare();
     // Writes the current chart at its shown size: SVG for a name ending in
     // ".svg", PNG otherwise. Throws EDatabaseError when the file cannot be
     // written (the target stays as it was).

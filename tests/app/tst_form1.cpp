@@ -2391,6 +2391,30 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    // The per-day series is read when the preview is asked for: a failure
+    // is said there, and no preview opens.
+    void aChartThatCannotBeReadIsSaidBeforeThePreview()
+    {
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(form.Query2->RecordCount() > 0);
+        QVERIFY(QFile::rename(m_dir->filePath("users.db"), m_dir->filePath("users.bak")));
+        ScopedDialogs scoped;
+        QTest::mouseClick(form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(scoped.dialogs.calls, 0);
+        QCOMPARE(m_reports->texts.size(), 1);
+        QVERIFY2(m_reports->texts.first().contains("users.db"),
+                 qPrintable(m_reports->texts.first()));
+        // The tab says it in its line.
+        form.PageControl1->setCurrentWidget(form.TabSheet4);
+        form.Charts->setCurrentKind(TrafficChartKind::Daily);
+        QVERIFY2(form.Charts->message().startsWith("Диаграмма не построена: "),
+                 qPrintable(form.Charts->message()));
+        QCOMPARE(m_reports->texts.size(), 1);
+    }
+
     void chartIsSavedAsPngOrSvg_data()
     {
         QTest::addColumn<int>("type");
