@@ -64,6 +64,9 @@ QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
         *out << inUnit(bar->bytesOut, unit);
         categories << bar->label;
     }
+    // The outgoing part is often narrower than its value: dark text stays
+    // readable where it runs past the bar.
+    out->setLabelColor(Qt::black);
     auto* series = new QHorizontalStackedBarSeries;
     series->append(in);
     series->append(out);
@@ -85,12 +88,13 @@ QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool c
                         const QString& title)
 {
     QChart* chart = newChart(title);
-    std::vector<std::pair<QString, const std::vector<double>*>> shown{
-        {QStringLiteral("Всего"), &daily.total}};
-    if (!person.isEmpty() && daily.people.contains(person))
-        shown.push_back({person, &daily.series(person)});
+    // One staff member's traffic would be lost beside the total: the chart
+    // shows one or the other.
+    const bool one = !person.isEmpty() && daily.people.contains(person);
+    const std::vector<std::pair<QString, const std::vector<double>*>> shown{
+        {one ? person : QStringLiteral("Всего"), &daily.series(one ? person : QString())}};
     double largest = 0;
-    for (double value : daily.total)
+    for (double value : *shown.front().second)
         largest = std::max(largest, value);
     const ChartUnit unit = chartUnitFor(largest);
 
@@ -109,6 +113,7 @@ QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool c
 
     if (columns) {
         auto* series = new QBarSeries;
+        series->setBarWidth(0.8);
         for (const auto& [name, values] : shown) {
             auto* set = new QBarSet(name);
             for (double value : *values)

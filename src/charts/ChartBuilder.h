@@ -22,7 +22,7 @@ ChartUnit chartUnitFor(double largestBytes);
 QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title);
 
 // The traffic per day: one point (or column) per day of the period with
-// the dates below, the total ("Всего") and, when `person` is one of the
-// staff members with traffic, that person's series beside it.
+// the dates below: the total ("Всего"), or, when `person` is one of the
+// staff members with traffic, that person's.
 QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool columns,
                         const QString& title);

@@ -218,15 +218,15 @@ private slots:
         QTest::keyClick(charts.Person, Qt::Key_Down);
         QTest::keyClick(charts.Person, Qt::Key_Down);
         QCOMPARE(charts.Person->currentText(), QStringLiteral("Сотрудник 01"));
-        QCOMPARE(lines(), (Lines{{"Всего", {30, 0, 12}}, {"Сотрудник 01", {2, 0, 1}}}));
+        QCOMPARE(lines(), (Lines{{"Сотрудник 01", {2048, 0, 1024}}})); // in Kbytes
 
         charts.DailyStyle->setFocus();
         QTest::keyClick(charts.DailyStyle, Qt::Key_Down);
         auto* columns = qobject_cast<QBarSeries*>(charts.currentChart()->series().value(0));
         QVERIFY(columns);
-        QCOMPARE(columns->count(), 2);
-        QCOMPARE(values(columns->barSets()[0]), (std::vector<double>{30, 0, 12}));
-        QCOMPARE(values(columns->barSets()[1]), (std::vector<double>{2, 0, 1}));
+        QCOMPARE(columns->count(), 1);
+        QCOMPARE(columns->barSets()[0]->label(), QStringLiteral("Сотрудник 01"));
+        QCOMPARE(values(columns->barSets()[0]), (std::vector<double>{2048, 0, 1024}));
         QVERIFY(pixelsOf(charts, columns->barSets()[0]->color()) > 200);
 
         // A new report keeps the person while it has them.
