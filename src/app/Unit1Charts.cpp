@@ -1,12 +1,11 @@
 // The charts tab: its sources, saving a chart, selecting a bar's rows.
+#include "app/SaveFileTypes.h"
 #include "app/Unit1.h"
-#include "app/WindowDialogs.h"
 #include "charts/TrafficCharts.h"
 #include "data/DataSource.h"
 #include "data/Query.h"
 #include "grid/_Grid.h"
 #include "report/ReportCharts.h"
-#include "support/Environment.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,28 +61,20 @@ void TForm1::ChartsSaveClick()
 {
     if (!Charts->hasCharts())
         return;
-    const QString png = QStringLiteral("Рисунок PNG (*.png)");
-    const QString svg = QStringLiteral("Рисунок SVG (*.svg)");
-    QString filter = png;
     const QString proposed = QDir::current().filePath(
         QStringLiteral("Диаграмма %1_%2.png")
             .arg(m_reportPeriod.from.toString(QStringLiteral("yyyy-MM-dd")),
                  m_reportPeriod.to.toString(QStringLiteral("yyyy-MM-dd"))));
-    QString path = Environment::current().part<WindowDialogs>().saveFileName(
-        this, QStringLiteral("Сохранить диаграмму"), proposed, png + QStringLiteral(";;") + svg,
-        &filter);
+    int type = 0;
+    const QString path =
+        askSaveFileName(this, QStringLiteral("Сохранить диаграмму"), proposed,
+                        {{QStringLiteral("Рисунок PNG (*.png)"), {QStringLiteral("png")}},
+                         {QStringLiteral("Рисунок SVG (*.svg)"), {QStringLiteral("svg")}}},
+                        &type);
     if (path.isEmpty())
         return;
-    // The chosen type decides the format; the name takes its extension.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool asSvg = filter == svg || (filter != png && suffix == QLatin1String("svg"));
-    const QString wanted = asSvg ? QStringLiteral("svg") : QStringLiteral("png");
-    if (suffix != wanted) {
-        if (suffix == QLatin1String("svg") || suffix == QLatin1String("png"))
-            path.chop(suffix.size() + 1);
-        path += QLatin1Char('.') + wanted;
-    }
-    Charts->saveImage(path);
+    Charts->saveImage(path, type == 1 ? TrafficCharts::ImageFormat::Svg
+                                      : TrafficCharts::ImageFormat::Png);
 }
 
 void TForm1::selectReportRows(const QString& field, const QString& value)

@@ -1,6 +1,7 @@
 // The report tab's period presets, totals, saving and printing.
 #include "app/ReportDataLink.h"
 #include "app/ReportPrinting.h"
+#include "app/SaveFileTypes.h"
 #include "app/Unit1.h"
 #include "app/WindowDialogs.h"
 #include "charts/TrafficCharts.h"
@@ -115,31 +116,20 @@ void TForm1::BitBtn3Click()
     if (!Query2->Active())
         throw EDatabaseError(QStringLiteral("Отчёт не сформирован: нечего записывать"));
     const ReportTable table = shownReport();
-    const QString csv = QStringLiteral("Текст CSV для электронных таблиц (*.csv)");
-    const QString html = QStringLiteral("Страница HTML (*.html)");
-    QString filter = csv;
     const QString proposed =
         QDir::current().filePath(QStringLiteral("Трафик %1_%2.csv")
                                      .arg(table.period.from.toString(QStringLiteral("yyyy-MM-dd")),
                                           table.period.to.toString(QStringLiteral("yyyy-MM-dd"))));
-    QString path = Environment::current().part<WindowDialogs>().saveFileName(
-        this, QStringLiteral("Записать отчёт"), proposed, csv + QStringLiteral(";;") + html,
-        &filter);
+    int type = 0;
+    const QString path = askSaveFileName(
+        this, QStringLiteral("Записать отчёт"), proposed,
+        {{QStringLiteral("Текст CSV для электронных таблиц (*.csv)"), {QStringLiteral("csv")}},
+         {QStringLiteral("Страница HTML (*.html)"),
+          {QStringLiteral("html"), QStringLiteral("htm")}}},
+        &type);
     if (path.isEmpty())
         return;
-    // The chosen type decides the format; the name takes its extension (the
-    // proposed ".csv" of a name saved as HTML becomes ".html").
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool asHtml =
-        filter == html ||
-        (filter != csv && (suffix == QLatin1String("html") || suffix == QLatin1String("htm")));
-    const bool otherType = asHtml
-                               ? suffix == QLatin1String("csv")
-                               : suffix == QLatin1String("html") || suffix == QLatin1String("htm");
-    if (otherType)
-        path.chop(suffix.size() + 1);
-    if (suffix.isEmpty() || otherType)
-        path += asHtml ? QStringLiteral(".html") : QStringLiteral(".csv");
+    const bool asHtml = type == 1;
     WaitCursor wait;
     if (asHtml)
         writeReportHtml(table, path, m_sizeUnit);

@@ -12,7 +12,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QHorizontalStackedBarSeries>
@@ -242,14 +241,14 @@ void TrafficCharts::renderChart(TrafficChartKind kind, QPainter& painter, const 
     scene.render(&painter, target, scene.sceneRect());
 }
 
-void TrafficCharts::saveImage(const QString& path)
+void TrafficCharts::saveImage(const QString& path, ImageFormat format)
 {
     const QSize size = ChartView->size().expandedTo(QSize(640, 400));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     const QRectF target(QPointF(0, 0), QSizeF(size));
-    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0) {
+    if (format == ImageFormat::Svg) {
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size);

@@ -62,10 +62,11 @@ public:
     // Reads what the charts are drawn from now (the per-day series too), so
     // that drawing them later cannot fail on reading. Throws EDatabaseError.
     void prepare();
-    // Writes the current chart at its shown size: SVG for a name ending in
-    // ".svg", PNG otherwise. Throws EDatabaseError when the file cannot be
+    // Writes the current chart at its shown size (640 x 400 at least) as a
+    // PNG or SVG picture. Throws EDatabaseError when the file cannot be
     // written (the target stays as it was).
-    void saveImage(const QString& path);
+    enum class ImageFormat { Png, Svg };
+    void saveImage(const QString& path, ImageFormat format);
 
     QComboBox* ChartKind = nullptr;
     QLabel* TopCountLabel = nullptr;

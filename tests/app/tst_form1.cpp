@@ -2426,6 +2426,8 @@ private slots:
                                                     << "chart.svg";
         QTest::newRow("svg") << 1 << "chart.SVG"
                              << "chart.SVG";
+        QTest::newRow("svg, another extension kept") << 1 << "chart.pic"
+                                                     << "chart.pic";
     }
     void chartIsSavedAsPngOrSvg()
     {

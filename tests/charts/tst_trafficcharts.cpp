@@ -319,7 +319,7 @@ private slots:
                 ->barSets()[0]
                 ->color();
 
-        charts.saveImage(dir.filePath("people.png"));
+        charts.saveImage(dir.filePath("people.png"), TrafficCharts::ImageFormat::Png);
         const QImage png(dir.filePath("people.png"));
         QCOMPARE(png.size(), charts.ChartView->size().expandedTo(QSize(640, 400)));
         int coloured = 0;
@@ -329,7 +329,7 @@ private slots:
         QVERIFY(coloured > 500);
 
         charts.setCurrentKind(TrafficChartKind::Daily);
-        charts.saveImage(dir.filePath("days.svg"));
+        charts.saveImage(dir.filePath("days.svg"), TrafficCharts::ImageFormat::Svg);
         QSvgRenderer svg(dir.filePath("days.svg"));
         QVERIFY(svg.isValid());
         QFile file(dir.filePath("days.svg"));
@@ -340,7 +340,8 @@ private slots:
 
         // A file that cannot be written is an error and leaves nothing.
         const QString nowhere = dir.filePath("missing/folder/chart.png");
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, charts.saveImage(nowhere));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 charts.saveImage(nowhere, TrafficCharts::ImageFormat::Png));
         QVERIFY(!QFile::exists(nowhere));
     }
 };
