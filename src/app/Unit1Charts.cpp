@@ -90,6 +90,8 @@ void TForm1::selectReportRows(const QString& field, const QString& value)
         return;
     Query2->SetRecNo(positions.front() + 1);
     AdDBGrid2->SelectRows(positions);
+    // The first of them at the top: as many of them in view as can be.
+    AdDBGrid2->SetTopRow(positions.front());
     PageControl1->setCurrentWidget(TabSheet2);
     AdDBGrid2->setFocus();
     StatusBar1->showMessage(

@@ -108,6 +108,9 @@ public:
     int VisibleRowCount() const;
     // View position of the first data row shown.
     int TopRow() const { return m_topRow; }
+    // Scrolls the rows so that view position `position` comes first, as far
+    // as the rows below it allow; the current row stays in view.
+    void SetTopRow(int position);
 
     // The rectangle of a cell in viewport coordinates (empty when not shown).
     QRect CellRect(int col, int row) const;

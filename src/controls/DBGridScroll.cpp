@@ -60,6 +60,14 @@ void TDBGrid::ensureCurrentVisible()
     m_topRow = std::clamp(m_topRow, 0, std::max(0, rows - visible));
 }
 
+void TDBGrid::SetTopRow(int position)
+{
+    m_topRow = std::max(0, position);
+    ensureCurrentVisible();
+    updateScrollBars();
+    viewport()->update();
+}
+
 void TDBGrid::SelectRows(std::vector<int> positions)
 {
     std::sort(positions.begin(), positions.end());

@@ -2361,6 +2361,8 @@ private slots:
         QVERIFY(positions.size() > 1);
         QCOMPARE(form.AdDBGrid2->SelectedRows(), positions);
         QCOMPARE(form.Query2->RecNo(), positions.front() + 1);
+        const int lastTop = form.Query2->ViewCount() - form.AdDBGrid2->VisibleRowCount();
+        QCOMPARE(form.AdDBGrid2->TopRow(), std::max(0, std::min(positions.front(), lastTop)));
         QCOMPARE(form.StatusBar1->currentMessage(),
                  QString("Выделено строк: %1 (%2)").arg(positions.size()).arg(site));
 
