@@ -218,10 +218,9 @@ QChart* TrafficCharts::makeChart(TrafficChartKind kind)
         return buildDailyChart(days, person(), DailyStyle->currentIndex() == 1,
                                chartTitle(kind, table->period, 0, person()));
     }
-    const int count = TopCount->value();
-    QChart* chart = buildTopChart(topTraffic(*table, barField(kind), count),
-                                  chartTitle(kind, table->period, count, QString()));
-    return chart;
+    // The title counts the bars drawn: fewer than asked when fewer exist.
+    const std::vector<TrafficBar> bars = topTraffic(*table, barField(kind), TopCount->value());
+    return buildTopChart(bars, chartTitle(kind, table->period, int(bars.size()), QString()));
 }
 
 void TrafficCharts::renderChart(TrafficChartKind kind, QPainter& painter, const QRectF& target)

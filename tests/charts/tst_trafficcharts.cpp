@@ -177,6 +177,8 @@ private slots:
         QCOMPARE(values(series->barSets()[0]), in);
         QCOMPARE(values(series->barSets()[1]), out);
         QVERIFY(chart->title().contains(QStringLiteral("01.10.2026")));
+        QVERIFY2(chart->title().contains(QStringLiteral("(первые %1)").arg(bars.size())),
+                 qPrintable(chart->title()));
         QVERIFY(pixelsOf(charts, series->barSets()[0]->color()) > 500);
     }
 
