@@ -204,6 +204,9 @@ private:
     void createStorage();
     void createLogNotice();
     void createReportSummary();
+    // The report's rows in the grid's view order, with the given columns,
+    // and the period, thresholds and filter they were made for.
+    ReportTable reportTableOf(std::vector<ReportColumn> columns) const;
     void FormClose();
     // Another program shrank or replaced the log: says so once, after the
     // handler that noticed it has ended.

@@ -41,13 +41,7 @@ std::optional<ReportTable> TForm1::chartRows() const
 {
     if (!Query2->Active())
         return std::nullopt;
-    ReportTable table;
-    table.period = m_reportPeriod;
-    table.thresholds = reportThresholds();
-    table.filter = Query2->Filter();
-    table.columns = reportColumns();
-    table.rows = readReportRows(*Query2, table.columns);
-    return table;
+    return reportTableOf(reportColumns());
 }
 
 void TForm1::reportRowsChanged()

@@ -64,21 +64,28 @@ void TForm1::RadioGroup1Click()
     m_settingPeriod = false;
 }
 
-ReportTable TForm1::shownReport() const
+ReportTable TForm1::reportTableOf(std::vector<ReportColumn> columns) const
 {
     ReportTable table;
     table.period = m_reportPeriod;
     table.thresholds = reportThresholds();
     table.filter = Query2->Filter();
+    table.columns = std::move(columns);
+    table.rows = readReportRows(*Query2, table.columns);
+    return table;
+}
+
+ReportTable TForm1::shownReport() const
+{
+    std::vector<ReportColumn> columns;
     for (int i = 0; i < AdDBGrid2->Columns()->Count(); ++i) {
         const TColumn* column = AdDBGrid2->Columns()->Items(i);
         if (!column->Visible() || !Query2->FindField(column->FieldName()))
             continue;
-        table.columns.push_back({column->FieldName(), column->Title()->Caption(),
-                                 reportColumnKind(column->FieldName())});
+        columns.push_back({column->FieldName(), column->Title()->Caption(),
+                           reportColumnKind(column->FieldName())});
     }
-    table.rows = readReportRows(*Query2, table.columns);
-    return table;
+    return reportTableOf(std::move(columns));
 }
 
 void TForm1::setSizeUnit(SizeUnit unit)
