@@ -5,11 +5,15 @@
 
 #include "BenchSupport.h"
 #include "SampleLog.h"
+#include "app/Unit1.h"
+#include "controls/DateTimePicker.h"
 #include "controls/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -58,5 +62,22 @@ public:
     // The log folder, with a trailing separator.
     QString logDir;
 };
+
+// Puts the window on its report tab with the sample's whole period chosen.
+inline void chooseSamplePeriod(TForm1& form)
+{
+    form.DateTimePicker1->SetDate(sampleFirstDay());
+    form.DateTimePicker2->SetDate(sampleLastDay());
+    form.PageControl1->setCurrentWidget(form.TabSheet2);
+}
+
+// Seconds from a click on "Сформировать" until the report grid is painted.
+inline double clickReport(TForm1& form)
+{
+    return seconds([&] {
+        form.BitBtn2->click();
+        QApplication::processEvents(); // the grid's repaint
+    });
+}
 
 } // namespace bench

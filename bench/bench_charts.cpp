@@ -14,7 +14,6 @@
 #include "app/Unit1.h"
 #include "charts/ChartBuilder.h"
 #include "charts/TrafficCharts.h"
-#include "controls/DateTimePicker.h"
 #include "data/Field.h"
 #include "data/Query.h"
 #include "data/TableFile.h"
@@ -26,7 +25,6 @@
 #include <QHash>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
-#include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
 #include <algorithm>
@@ -130,17 +128,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         TForm1 form;
         form.resize(1000, 700);
-        form.DateTimePicker1->SetDate(sampleFirstDay());
-        form.DateTimePicker2->SetDate(sampleLastDay());
-        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        bench::chooseSamplePeriod(form);
         form.show();
         QApplication::processEvents();
         // The chart kind comes back from the settings at the first show.
         form.Charts->setCurrentKind(TrafficChartKind::People);
-        report.push_back(bench::seconds([&] {
-            form.BitBtn2->click();
-            QApplication::processEvents(); // the grid's repaint
-        }));
+        report.push_back(bench::clickReport(form));
         QStringList people, sites;
         bars.push_back(bench::seconds([&] {
             form.PageControl1->setCurrentWidget(form.TabSheet4);

@@ -9,14 +9,11 @@
 // three, and exits non-zero when the grid's rows differ from the floor's.
 #include "MainWindowBench.h"
 #include "app/Unit1.h"
-#include "controls/DateTimePicker.h"
 #include "data/Field.h"
 #include "data/Query.h"
 #include "data/sql/LocalSql.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTabWidget>
 
 namespace {
 
@@ -60,16 +57,13 @@ int main(int argc, char** argv)
     QStringList windowRows, floorRows;
     for (int i = 0; i < runs; ++i) {
         TForm1 form;
-        form.DateTimePicker1->SetDate(sampleFirstDay());
-        form.DateTimePicker2->SetDate(sampleLastDay());
-        form.PageControl1->setCurrentWidget(form.TabSheet2);
+        bench::chooseSamplePeriod(form);
         form.show();
         QApplication::processEvents();
-        impl.push_back(bench::seconds([&] {
+        {
             const bench::Profiled profiled;
-            form.BitBtn2->click();
-            QApplication::processEvents(); // the grid's repaint
-        }));
+            impl.push_back(bench::clickReport(form));
+        }
         const QString sql = form.Query2->SQLText();
         LocalSqlResult result;
         floor.push_back(

@@ -10,16 +10,15 @@
 // log, after the last step:
 //   scale_memory: <small> B/record, <large> B/record
 #include "BenchSupport.h"
+#include "MainWindowBench.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
-#include "controls/DateTimePicker.h"
 #include "controls/SettingsFile.h"
 #include "data/Query.h"
 #include "support/Environment.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -62,14 +61,9 @@ Figures measure(int records, const QString& folder)
         form->Query1->Last();
         QApplication::processEvents();
     });
-    form->DateTimePicker1->SetDate(sampleFirstDay());
-    form->DateTimePicker2->SetDate(sampleLastDay());
-    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    bench::chooseSamplePeriod(*form);
     QApplication::processEvents();
-    out.seconds["scale_report"] = bench::seconds([&] {
-        form->BitBtn2->click();
-        QApplication::processEvents();
-    });
+    out.seconds["scale_report"] = bench::clickReport(*form);
     form->PageControl1->setCurrentWidget(form->TabSheet1);
     QApplication::processEvents();
     out.seconds["scale_pass"] = bench::seconds([&] {

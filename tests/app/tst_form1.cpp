@@ -720,10 +720,9 @@ private slots:
     // sample's log, and its first report shows the sample's processed traffic.
     void sampleSettingsReportTheSample()
     {
-        SampleLogOptions options;
-        options.records = 3000;
-        writeSampleLog(logDir(), m_dir->path(), options);
-        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        writeSample();
+        if (QTest::currentTestFailed())
+            return;
         TForm1 form;
         form.show(); // the stored values are restored when the window first shows
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -1878,10 +1877,9 @@ private slots:
 
     void totalsAndStatusFollowTheRowsShown()
     {
-        SampleLogOptions options;
-        options.records = 3000;
-        writeSampleLog(logDir(), m_dir->path(), options);
-        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        writeSample();
+        if (QTest::currentTestFailed())
+            return;
         TForm1 form;
         showActive(form);
         QVERIFY(form.ReportStatus->isVisible());
@@ -1935,10 +1933,9 @@ private slots:
     {
         QFETCH(QString, item);
         QFETCH(int, unit);
-        SampleLogOptions options;
-        options.records = 3000;
-        writeSampleLog(logDir(), m_dir->path(), options);
-        QVERIFY(writeSampleSettings(m_dir->path(), iniPath()));
+        writeSample();
+        if (QTest::currentTestFailed())
+            return;
         {
             TForm1 form;
             showActive(form);
@@ -2303,9 +2300,7 @@ private slots:
         QCOMPARE(chartBars(form), gridBars(form, "SITE", 10));
 
         // The per-day total adds up to the report's total traffic.
-        double reportTotal = 0;
-        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
-            reportTotal += form.Query2->FieldByName("BYTESALL")->AsFloat();
+        const double reportTotal = shownSum(form, "BYTESALL");
         form.Charts->setCurrentKind(TrafficChartKind::Daily);
         auto* line = qobject_cast<QLineSeries*>(form.Charts->currentChart()->series().value(0));
         QVERIFY(line);

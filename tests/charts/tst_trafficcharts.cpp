@@ -71,6 +71,17 @@ class TestTrafficCharts : public QObject
             });
     }
 
+    // The widget over the counted sources, on a chart kind, shown at a size
+    // that leaves the bars room; false when it never shows.
+    static bool shown(TrafficCharts& charts, Counted& counted, TrafficChartKind kind)
+    {
+        attach(charts, counted);
+        charts.setCurrentKind(kind);
+        charts.resize(800, 500);
+        charts.show();
+        return QTest::qWaitForWindowExposed(&charts);
+    }
+
     static std::vector<double> values(const QBarSet* set)
     {
         std::vector<double> out;
@@ -140,11 +151,7 @@ private slots:
         QFETCH(QString, field);
         Counted counted;
         TrafficCharts charts;
-        attach(charts, counted);
-        charts.setCurrentKind(TrafficChartKind(kind));
-        charts.resize(800, 500);
-        charts.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QVERIFY(shown(charts, counted, TrafficChartKind(kind)));
         // The count is typed into its box.
         charts.TopCount->setFocus();
         charts.TopCount->selectAll();
@@ -186,11 +193,7 @@ private slots:
     {
         Counted counted;
         TrafficCharts charts;
-        attach(charts, counted);
-        charts.setCurrentKind(TrafficChartKind::Daily);
-        charts.resize(800, 500);
-        charts.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QVERIFY(shown(charts, counted, TrafficChartKind::Daily));
         QCOMPARE(charts.Person->currentText(), QStringLiteral("все"));
         QCOMPARE(charts.Person->count(), 3);
 
@@ -281,11 +284,7 @@ private slots:
     {
         Counted counted;
         TrafficCharts charts;
-        attach(charts, counted);
-        charts.setCurrentKind(TrafficChartKind::Sites);
-        charts.resize(800, 500);
-        charts.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QVERIFY(shown(charts, counted, TrafficChartKind::Sites));
         QSignalSpy clicked(&charts, &TrafficCharts::barClicked);
         QChart* chart = charts.currentChart();
         auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().first());
@@ -312,10 +311,7 @@ private slots:
         QTemporaryDir dir;
         Counted counted;
         TrafficCharts charts;
-        attach(charts, counted);
-        charts.resize(800, 500);
-        charts.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QVERIFY(shown(charts, counted, TrafficChartKind::People));
         const QColor in =
             qobject_cast<QHorizontalStackedBarSeries*>(charts.currentChart()->series()[0])
                 ->barSets()[0]
