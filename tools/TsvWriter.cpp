@@ -1,5 +1,7 @@
 #include "TsvWriter.h"
 
+#include "support/OutputText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -7,15 +9,6 @@
 #include <cmath>
 
 namespace {
-
-QString escaped(QString text)
-{
-    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
-    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
-    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
-    return text;
-}
 
 QString formatNumber(double v)
 {
@@ -68,7 +61,7 @@ QString TsvWriter::formatValue(const QVariant& value, TFieldType type)
     case ftTypedBinary:
         return QString::fromLatin1(value.toByteArray().toHex());
     default:
-        return escaped(value.toString());
+        return OutputText::tsvEscaped(value.toString());
     }
 }
 
@@ -78,7 +71,7 @@ void TsvWriter::writeHeader(const TableFile& table)
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             m_out << '\t';
-        m_out << escaped(fields[i].name) << ':' << fieldTypeName(fields[i].type);
+        m_out << OutputText::tsvEscaped(fields[i].name) << ':' << fieldTypeName(fields[i].type);
     }
     m_out << '\n';
 }

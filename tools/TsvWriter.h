@@ -10,7 +10,7 @@
 // yyyy-MM-dd, times HH:mm:ss, numbers in C-locale form without exponent
 // where that is exact, booleans true/false, bytes in hex, nulls empty.
 // Tabs, line breaks and backslashes inside text are written as \t, \n, \r
-// and \\.
+// and \\, other control characters as \xHH (OutputText::tsvEscaped).
 class TsvWriter
 {
 public:

@@ -2,19 +2,23 @@
 
 #include "data/DatabaseError.h"
 #include "support/FormatSettings.h"
+#include "support/OutputFile.h"
+#include "support/OutputText.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <cmath>
 
 namespace {
 
+// A text cell. One that a spreadsheet would run as a formula is written
+// quoted, with the apostrophe that makes the spreadsheet read it as text.
 QString csvCell(const QString& text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+    const bool formula = OutputText::looksLikeFormula(text);
+    if (!formula && !text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
         !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
         return text;
-    QString quoted = text;
+    QString quoted = OutputText::spreadsheetText(text);
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -39,9 +43,10 @@ QString csvValue(const ReportColumn& column, const QVariant& value)
     return exactNumber(value.toDouble());
 }
 
+// Text as page content: markup escaped, characters XML forbids replaced.
 QString escaped(const QString& text)
 {
-    return text.toHtmlEscaped();
+    return OutputText::xmlSafe(text).toHtmlEscaped();
 }
 
 // The page, with the script that sorts its table.
@@ -168,8 +173,8 @@ void writeReportHtml(const ReportTable& table, const QString& path, SizeUnit uni
 
 void writeReportFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    QString reason;
+    if (!writeOutputFile(path, bytes, &reason))
         throw EDatabaseError(formatMessage("Не удалось записать файл %s: %s",
-                                           QDir::toNativeSeparators(path), file.errorString()));
+                                           QDir::toNativeSeparators(path), reason));
 }

@@ -1,38 +1,12 @@
 #include "report/ReportTsv.h"
 
-#include "data/DatabaseError.h"
+#include "report/ReportExport.h"
+#include "support/OutputText.h"
 
-#include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 
 namespace {
-
-QString tsvText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\t':
-            out += QLatin1String("\\t");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 QString tsvNumber(double value)
 {
@@ -47,7 +21,7 @@ QByteArray reportTsv(const ReportTable& table)
 {
     QStringList names;
     for (const ReportColumn& column : table.columns)
-        names << tsvText(column.field);
+        names << OutputText::tsvEscaped(column.field);
     QString text = names.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const auto& row : table.rows) {
         QStringList cells;
@@ -56,7 +30,7 @@ QByteArray reportTsv(const ReportTable& table)
             if (!value.isValid() || value.isNull())
                 cells << QString();
             else if (table.columns[i].kind == ReportColumnKind::Text)
-                cells << tsvText(value.toString());
+                cells << OutputText::tsvEscaped(value.toString());
             else
                 cells << tsvNumber(value.toDouble());
         }
@@ -67,9 +41,5 @@ QByteArray reportTsv(const ReportTable& table)
 
 void writeReportTsv(const ReportTable& table, const QString& path)
 {
-    const QByteArray bytes = reportTsv(table);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EDatabaseError(formatMessage("Не удалось записать файл %s: %s",
-                                           QDir::toNativeSeparators(path), file.errorString()));
+    writeReportFile(path, reportTsv(table));
 }

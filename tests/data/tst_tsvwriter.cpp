@@ -25,6 +25,9 @@ private slots:
         QTest::newRow("boolean") << QVariant(true) << int(ftBoolean) << "true";
         QTest::newRow("text") << QVariant("Иванов\tИван\n\\") << int(ftString)
                               << "Иванов\\tИван\\n\\\\";
+        QTest::newRow("control bytes")
+            << QVariant(QString("\x1b]0;x\x1b\\") + QChar(0) + QChar(0x9b)) << int(ftString)
+            << "\\x1b]0;x\\x1b\\\\\\x00\\x9b";
         QTest::newRow("bytes") << QVariant(QByteArray("\x01\xff", 2)) << int(ftBlob) << "01ff";
     }
     void values()

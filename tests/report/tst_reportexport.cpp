@@ -5,6 +5,12 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 // A report of three rows whose texts need quoting in CSV and escaping in
 // HTML, read back from the written files.
@@ -200,6 +206,145 @@ private slots:
         writeReportCsv(sample(), old);
         QCOMPARE(QFileInfo(old).size(), qint64(reportCsv(sample()).size()));
         QCOMPARE(QDir(m_dir.filePath("replace")).entryList(QDir::Files), QStringList({"old.csv"}));
+    }
+
+    // Texts from the log and the staff list that a spreadsheet would run as
+    // formulas reach the CSV as text: quoted, with a leading apostrophe.
+    void formulaTextsReachTheCsvAsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("guarded");
+        QTest::newRow("equals") << "=HYPERLINK(\"http://x\";\"y\")" << true;
+        QTest::newRow("plus") << "+1+cmd|' /C calc'!A0" << true;
+        QTest::newRow("minus") << "-2+3" << true;
+        QTest::newRow("at") << "@SUM(1,2)" << true;
+        QTest::newRow("tab first") << "\t=1+1" << true;
+        QTest::newRow("carriage return first") << "\r=1+1" << true;
+        QTest::newRow("dde") << "=cmd|'/c calc'!A1" << true;
+        QTest::newRow("site") << "http://a.ru" << false;
+        QTest::newRow("equals inside") << "a=b" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void formulaTextsReachTheCsvAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, guarded);
+        TestEnvironment environment;
+        ReportTable table = sample();
+        table.rows = {{text, text, 1.0, 2.0, 3}};
+        const QByteArray csv = reportCsv(table);
+        const QList<QStringList> rows = parseCsv(QString::fromUtf8(csv.mid(3)));
+        QCOMPARE(rows.size(), 2);
+        const QString expected = guarded ? "'" + text : text;
+        QCOMPARE(rows[1].mid(0, 2), QStringList({expected, expected}));
+        // The guarded cell is quoted, so that the apostrophe stays part of it.
+        if (guarded)
+            QVERIFY(csv.contains(";\"'" + text.left(1).toUtf8()));
+        // Numbers stay numbers.
+        QCOMPARE(rows[1].mid(2), QStringList({"1", "2", "3"}));
+    }
+
+    // Characters that XML forbids in a log's text are replaced: the page
+    // stays well-formed, markup stays text.
+    void htmlWithControlCharactersStaysWellFormed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString r(QChar::ReplacementCharacter);
+        QTest::newRow("escape sequence") << "\x1b[31mred" << r + "[31mred";
+        QTest::newRow("nul and bell") << QString("a") + QChar(0) + QChar(7) + "b"
+                                      << "a" + r + r + "b";
+        QTest::newRow("lone surrogate") << QString("x") + QChar(0xD800) + "y"
+                                        << "x" + r + "y";
+        QTest::newRow("not a character") << QString("x") + QChar(0xFFFE) << "x" + r;
+        QTest::newRow("markup") << "</td><script>alert(1)</script>"
+                                << "</td><script>alert(1)</script>";
+        QTest::newRow("tab kept") << "a\tb"
+                                  << "a\tb";
+        QTest::newRow("pair kept")
+            << QString::fromUcs4(U"\U0001F600 ok") << QString::fromUcs4(U"\U0001F600 ok");
+    }
+    void htmlWithControlCharactersStaysWellFormed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TestEnvironment environment;
+        ReportTable table = sample();
+        table.rows = {{text, "a.ru", 1.0, 2.0, 3}};
+        table.filter = "NAME='" + text + "'";
+        QXmlStreamReader xml(reportHtml(table, SizeUnit::Bytes));
+        QStringList cells;
+        QString filterLine;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("td"))
+                cells << xml.readElementText();
+            else if (xml.isStartElement() && xml.name() == QLatin1String("p")) {
+                const QString p = xml.readElementText();
+                if (p.startsWith("Фильтр: "))
+                    filterLine = p;
+            }
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(cells.value(0), shown);
+        QCOMPARE(filterLine, "Фильтр: NAME='" + shown + "'");
+    }
+
+    // A device or a named pipe under the chosen name is written to, never
+    // replaced by a file; a regular file is still replaced at once.
+    void devicesAndPipesAreWrittenToDirectly()
+    {
+        TestEnvironment environment;
+        const ReportTable table = sample();
+        const QByteArray expected = reportCsv(table);
+
+        const QString fifo = m_dir.filePath("pipe");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString link = m_dir.filePath("link-to-pipe");
+        QVERIFY(QFile::link(fifo, link));
+        for (const QString& target : {fifo, link}) {
+            // The reading end is opened first, without waiting, so that the
+            // writer's open does not wait; the report fits the pipe's buffer.
+            const int in = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(in >= 0);
+            writeReportCsv(table, target);
+            QByteArray received;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, n);
+            ::close(in);
+            QCOMPARE(received, expected);
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+            QVERIFY(QFileInfo(link).isSymLink());
+        }
+
+        // Character devices need root to be made; the test makes its own.
+        if (::geteuid() != 0)
+            QSKIP("character devices are made by root only");
+        const QString null = m_dir.filePath("null");
+        const QString full = m_dir.filePath("full");
+        if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+            ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            QSKIP("this system refuses to make device nodes here");
+        QFile probe(null);
+        if (!probe.open(QIODevice::WriteOnly))
+            QSKIP("this system refuses to open device nodes made here");
+        probe.close();
+
+        writeReportHtml(table, null, SizeUnit::Bytes);
+        QVERIFY(!QFileInfo(null).isFile()); // still the device
+        QCOMPARE(QFileInfo(null).size(), qint64(0));
+        try {
+            writeReportFile(full, expected);
+            QFAIL("a full device took the report");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(full)) &&
+                         e.message().contains(QString::fromLocal8Bit(strerror(ENOSPC))),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo(full).isFile());
     }
 };
 

@@ -34,6 +34,19 @@ private slots:
         QTest::newRow("tab, line break, backslash")
             << QVariantList{"a\tb\nc", "d\\e\rf", 1.0, 2.0, 3.0, 4.0, 5}
             << QByteArray("a\\tb\\nc\td\\\\e\\rf\t1\t2\t3\t4\t5\n");
+        // Nothing of a log's text reaches a terminal as a control sequence.
+        QTest::newRow("escape sequence and other control bytes")
+            << QVariantList{QString("\x1b[31mred\x1b[0m"),
+                            QString("a") + QChar(1) + QChar(7) + "b" + QChar(0x7f) + QChar(0x9b),
+                            1.0,
+                            2.0,
+                            3.0,
+                            4.0,
+                            5}
+            << QByteArray("\\x1b[31mred\\x1b[0m\ta\\x01\\x07b\\x7f\\x9b\t1\t2\t3\t4\t5\n");
+        QTest::newRow("nul byte and letters beyond Latin")
+            << QVariantList{QString("a") + QChar(0) + "b", QString("Ёж ✓"), 1.0, 2.0, 3.0, 4.0, 5}
+            << QByteArray("a\\x00b\tЁж ✓\t1\t2\t3\t4\t5\n");
         QTest::newRow("nulls are empty")
             << QVariantList{QVariant(), QVariant(), QVariant(), 1.0, 1.0, 0.0, 1}
             << QByteArray("\t\t\t1\t1\t0\t1\n");
