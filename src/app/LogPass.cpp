@@ -3,6 +3,8 @@
 #include "app/LogDerivation.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "data/TableFile.h"
+#include "report/LogSizeWatch.h"
 #include "support/FormatSettings.h"
 
 #include <QDir>
@@ -61,41 +63,141 @@ void checkWritable(const TQuery& log)
                           QDir::toNativeSeparators(log.Table()->fileName())));
 }
 
-void run(TDataSet& log, const Progress& progress)
+namespace {
+
+// The stored fields the pass writes and the derived values it writes there.
+struct PassFields
 {
+    explicit PassFields(const TDataSet& log)
+        : site(log.FieldByName(QStringLiteral("SITE"))),
+          date(log.FieldByName(QStringLiteral("DATE"))),
+          time(log.FieldByName(QStringLiteral("TIME"))),
+          calcSite(log.FieldByName(QStringLiteral("CalcSite"))),
+          calcDate(log.FieldByName(QStringLiteral("CalcDate"))),
+          calcTime(log.FieldByName(QStringLiteral("CalcTime")))
+    {
+    }
+    TField* site;
+    TField* date;
+    TField* time;
+    TField* calcSite;
+    TField* calcDate;
+    TField* calcTime;
+};
+
+// TIME as the pass writes it: the long time format, at most 8 characters.
+QString timeText(const QVariant& time)
+{
+    return formatSettings().formatTime(time.toTime()).left(8);
+}
+
+bool blank(const QVariant& text)
+{
+    return text.toString().trimmed().isEmpty();
+}
+
+// Whether the pass would write a record with these stored and derived values.
+bool changes(const QVariant& site, const QVariant& date, const QVariant& time,
+             const QVariant& newSite, const QVariant& newDate, const QVariant& newTime)
+{
+    if (!blank(site))
+        return false; // processed
+    return site.toString().trimmed() != newSite.toString().trimmed() ||
+           date.toDate() != newDate.toDate() || time.toString().trimmed() != timeText(newTime);
+}
+
+} // namespace
+
+bool needsPass(const TDataSet& log, int row)
+{
+    const PassFields f(log);
+    const QVariant site = log.ViewValueOfRow(row, f.site);
+    if (!blank(site))
+        return false;
+    return changes(site, log.ViewValueOfRow(row, f.date), log.ViewValueOfRow(row, f.time),
+                   log.ViewValueOfRow(row, f.calcSite), log.ViewValueOfRow(row, f.calcDate),
+                   log.ViewValueOfRow(row, f.calcTime));
+}
+
+Outcome run(TDataSet& log, const Progress& progress)
+{
+    Outcome outcome;
+    outcome.total = log.ViewCount();
     log.First();
-    TField* site = log.FieldByName(QStringLiteral("SITE"));
-    TField* date = log.FieldByName(QStringLiteral("DATE"));
-    TField* time = log.FieldByName(QStringLiteral("TIME"));
-    TField* calcSite = log.FieldByName(QStringLiteral("CalcSite"));
-    TField* calcDate = log.FieldByName(QStringLiteral("CalcDate"));
-    TField* calcTime = log.FieldByName(QStringLiteral("CalcTime"));
-    int scanned = 0;
+    const PassFields f(log);
     while (!log.Eof()) {
         QDate derived;
-        if (site->AsString().trimmed().isEmpty()) {
+        if (blank(f.site->Value())) {
+            // Edit first: it reads the record anew, and a record that another
+            // program cut away leaves the dataset on another one. The derived
+            // values are read before any field is set: each change of the
+            // record computes them anew.
             log.Edit();
-            // The derived values are read before any field is set: each
-            // change of the record computes them anew.
-            const QString newSite = calcSite->AsString();
-            const QVariant newDate = calcDate->Value();
-            const QTime newTime = calcTime->Value().toTime();
-            site->SetAsString(newSite);
-            date->SetValue(newDate);
-            time->SetAsString(formatSettings().formatTime(newTime).left(8));
-            derived = newDate.toDate();
-            try {
-                log.Post();
-            } catch (const std::exception&) {
-                // A record that cannot be written stays unprocessed.
-                log.Cancel();
+            const QVariant newSite = f.calcSite->Value();
+            const QVariant newDate = f.calcDate->Value();
+            const QVariant newTime = f.calcTime->Value();
+            if (changes(f.site->Value(), f.date->Value(), f.time->Value(), newSite, newDate,
+                        newTime)) {
+                f.site->SetAsString(newSite.toString());
+                f.date->SetValue(newDate);
+                f.time->SetAsString(timeText(newTime));
+                try {
+                    log.Post();
+                    derived = newDate.toDate();
+                    ++outcome.written;
+                } catch (const std::exception&) {
+                    // A record that cannot be written stays unprocessed.
+                    log.Cancel();
+                }
+            } else {
+                log.Cancel(); // it holds what the pass would write
             }
         }
-        ++scanned;
+        ++outcome.scanned;
         if (progress)
-            progress(scanned, derived);
+            progress(outcome.scanned, outcome.total, derived);
         log.Next();
     }
+    return outcome;
+}
+
+Outcome processLog(const QString& logDirectory, const Progress& progress)
+{
+    TQuery log;
+    defineLogQuery(log, logDirectory);
+    LogSizeWatch watch;
+    log.SetTableOpener(watch.opener());
+    log.Open();
+    checkWritable(log);
+    Outcome outcome;
+    outcome.total = log.ViewCount();
+    const auto counted = [&outcome, &progress](int scanned, int total, const QDate& derived) {
+        outcome.scanned = scanned;
+        outcome.total = total;
+        if (!derived.isNull())
+            ++outcome.written;
+        if (progress)
+            progress(scanned, total, derived);
+    };
+    // A log cut under the pass may also fail a read: the cut is what is said.
+    std::exception_ptr failure;
+    try {
+        outcome = run(log, counted);
+    } catch (const EDatabaseError&) {
+        failure = std::current_exception();
+    }
+    const QString shrunk = watch.shrunkFile();
+    log.Close();
+    if (!shrunk.isEmpty())
+        throw EDatabaseError(logChangedText(shrunk) +
+                             QStringLiteral(" Обработка прервана: просмотрено записей %1 из %2, "
+                                            "записано %3; запустите её снова.")
+                                 .arg(outcome.scanned)
+                                 .arg(outcome.total)
+                                 .arg(outcome.written));
+    if (failure)
+        std::rethrow_exception(failure);
+    return outcome;
 }
 
 } // namespace LogPass

@@ -28,14 +28,38 @@ void calcDerivedFields(TDataSet* dataSet);
 // read-only share, no write permission): the pass would write nothing.
 void checkWritable(const TQuery& log);
 
-// Called after each record with the records scanned so far and, for a
-// record whose SITE was blank, the date derived for it (else a null date).
-using Progress = std::function<void(int scanned, const QDate& derived)>;
+// Whether the pass would change the record `row` (a record handle of the
+// log query): its SITE is blank and its SITE, DATE and TIME do not already
+// hold what the pass writes. A record whose address cannot be derived keeps
+// a blank SITE after the pass; once its DATE and TIME are written it needs
+// no further pass.
+bool needsPass(const TDataSet& log, int row);
+
+// Called after each record with the records scanned so far, the records in
+// the view when the pass began and, for a record the pass wrote, the date
+// derived for it (else a null date).
+using Progress = std::function<void(int scanned, int total, const QDate& derived)>;
+
+// How a pass went.
+struct Outcome
+{
+    int scanned = 0; // records visited
+    int total = 0;   // records in the view when the pass began
+    int written = 0; // records written
+};
 
 // Runs the pass from the first record of the open log to its end: every
-// record with a blank SITE gets SITE, DATE and TIME from its derived
-// values; a record that cannot be written is left as it was. The cursor
-// ends past the last record.
-void run(TDataSet& log, const Progress& progress = {});
+// record with a blank SITE whose fields do not already hold the derived
+// values gets SITE, DATE and TIME from them; a record that cannot be written
+// is left as it was. Records that another program cut from the file
+// during the pass are passed over. The cursor ends past the last record.
+Outcome run(TDataSet& log, const Progress& progress = {});
+
+// The pass as the command line runs it, over history.dbf of
+// `logDirectory`: opens the log, refuses a read-only one, runs the pass and
+// closes the log. Throws EDatabaseError when the log cannot be opened or
+// written, and when another program shrank or replaced it during the pass
+// (saying how far the pass got: its work then cannot be trusted).
+Outcome processLog(const QString& logDirectory, const Progress& progress = {});
 
 } // namespace LogPass

@@ -10,21 +10,26 @@
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
 #include "controls/SpinEdit.h"
+#include "controls/UserMessages.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
 #include "data/Query.h"
 #include "data/Table.h"
+#include "data/TableFile.h"
 #include "data/paradox/StaffTables.h"
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
+#include "report/LogSizeWatch.h"
 #include "report/ReportQuery.h"
+#include "support/Environment.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -132,6 +137,9 @@ void TForm1::N4Click()
 void TForm1::Button2Click()
 {
     Query1->Refresh();
+    // The raw table shows the same file: a file replaced or cut shows in both.
+    if (Query3->Active())
+        Query3->Refresh();
 }
 
 void TForm1::CheckBox4Click()
@@ -163,16 +171,20 @@ void TForm1::Button3Click()
         // The label shows the date being processed; it is repainted when its
         // text changes.
         std::optional<QDate> shownDate;
-        LogPass::run(*Query1, [this, &shownDate](int, const QDate& derived) {
-            if (derived.isNull() || (shownDate && derived == *shownDate))
-                return;
-            shownDate = derived;
-            const QString caption = formatSettings().formatDate(derived);
-            if (Label4->text() != caption) {
-                Label4->setText(caption);
-                Label4->repaint();
-            }
-        });
+        const LogPass::Outcome outcome =
+            LogPass::run(*Query1, [this, &shownDate](int, int, const QDate& derived) {
+                if (derived.isNull() || (shownDate && derived == *shownDate))
+                    return;
+                shownDate = derived;
+                showPassProgress(formatSettings().formatDate(derived));
+            });
+        // The last date written and how many records were, or that none needed it.
+        showPassProgress(
+            outcome.written == 0
+                ? QStringLiteral("нет необработанных записей")
+                : QStringLiteral("%1 (записано: %2)")
+                      .arg(shownDate ? formatSettings().formatDate(*shownDate) : Label4->text())
+                      .arg(outcome.written));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -189,6 +201,34 @@ void TForm1::Button3Click()
         std::rethrow_exception(failure);
 }
 
+void TForm1::confirmStaffTableFile(TDataSet* table)
+{
+    // The table keeps the file open: a deleted users.db or ip.db would be
+    // made again from the records in memory without a word.
+    const TableFile* file = table->Table();
+    if (!file || QFileInfo::exists(file->fileName()))
+        return;
+    const QString question =
+        QStringLiteral("Файл %1 не найден: его удалили или переименовали, пока программа "
+                       "работала.\n\nСоздать его заново из записей, показанных в окне, и "
+                       "записать изменение?")
+            .arg(QDir::toNativeSeparators(file->fileName()));
+    if (!Environment::current().part<UserMessages>().confirm(this, question))
+        throw EAbort();
+}
+
+void TForm1::showPassProgress(const QString& caption)
+{
+    if (Label4->text() == caption)
+        return;
+    Label4->setText(caption);
+    Label4->adjustSize();
+    // The check box after the label moves right when the label grows into it.
+    const int after = Label4->geometry().right() + 12;
+    CheckBox1->move(std::max(kCheckBox1Left, after), CheckBox1->y());
+    Label4->repaint();
+}
+
 void TForm1::logShrunk(const QString& fileName, int records)
 {
     // Both log grids may notice the same change: one message for them.
@@ -199,17 +239,22 @@ void TForm1::logShrunk(const QString& fileName, int records)
         this,
         [this, fileName, records] {
             m_logShrinkPending = false;
-            reportErrorText(this, QStringLiteral("Файл журнала %1 изменил размер: другая программа "
-                                                 "укоротила или заменила его. Показаны записи, "
-                                                 "которые в нём остались (%2).")
-                                      .arg(QDir::toNativeSeparators(fileName))
-                                      .arg(records));
+            reportErrorText(
+                this,
+                logChangedText(fileName) +
+                    QStringLiteral(" Показаны записи, которые в нём остались (%1).").arg(records));
         },
         Qt::QueuedConnection);
 }
 
 void TForm1::CheckBox1Click()
 {
+    // Unprocessed: a blank SITE, and fields the pass would still change (a
+    // record whose address cannot be derived is done once DATE and TIME are).
+    if (CheckBox1->isChecked())
+        Query1->OnFilterRecord = LogPass::needsPass;
+    else
+        Query1->OnFilterRecord = nullptr;
     Query1->SetFilter(CheckBox1->isChecked() ? QStringLiteral("Site=''") : QString());
 }
 

@@ -211,6 +211,11 @@ private:
     // Another program shrank or replaced the log: says so once, after the
     // handler that noticed it has ended.
     void logShrunk(const QString& fileName, int records);
+    // Shows the pass's progress or result in Label4 at once.
+    void showPassProgress(const QString& caption);
+    // Asks before a staff table's file that is gone is written anew
+    // (BeforePost and BeforeDelete of Table2 and Table3).
+    void confirmStaffTableFile(TDataSet* table);
 
     QString m_logDirectory;
     bool m_logShrinkPending = false;
@@ -225,6 +230,10 @@ private:
     bool m_settingPeriod = false;
     std::unique_ptr<ReportDataLink> m_reportLink;
 };
+
+// Where the check box "Выводить только необработанные записи" stands on the
+// log tab's top panel, unless the pass's label grows into it.
+constexpr int kCheckBox1Left = 480;
 
 // The report query's property that keeps the sort order restored from the
 // settings until the report is first built.

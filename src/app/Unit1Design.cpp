@@ -186,6 +186,7 @@ void TForm1::createDataSets()
 
     // The staff list, ordered by Code, and the IP-address map.
     Table2 = named(new TTable(this), "Table2");
+    Table2->BeforePost = Table2->BeforeDelete = [this](TDataSet* t) { confirmStaffTableFile(t); };
     Table2->SetTableName(QStringLiteral("users.db"));
     Table2->SetIndexFieldNames(QStringLiteral("Code"));
     Table2->AddField(QStringLiteral("Code"), ftAutoInc)->SetDisplayWidth(6);
@@ -193,6 +194,7 @@ void TForm1::createDataSets()
     DataSource2->SetDataSet(Table2);
 
     Table3 = named(new TTable(this), "Table3");
+    Table3->BeforePost = Table3->BeforeDelete = [this](TDataSet* t) { confirmStaffTableFile(t); };
     Table3->SetTableName(QStringLiteral("ip.db"));
     Table3->AddField(QStringLiteral("Code"), ftAutoInc);
     Table3->AddField(QStringLiteral("IP"), ftString, 15);
@@ -250,7 +252,7 @@ void TForm1::createLogTab()
     CheckBox1 =
         named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
               "CheckBox1");
-    CheckBox1->setGeometry(480, 7, 300, 17);
+    CheckBox1->setGeometry(kCheckBox1Left, 7, 300, 17);
     layout->addWidget(Panel4);
 
     AdDBGrid1 = named(new TAdDBGrid(TabSheet1), "AdDBGrid1");

@@ -1,5 +1,7 @@
 #include "charts/ChartBuilder.h"
 
+#include "support/OutputText.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -13,6 +15,18 @@
 
 namespace {
 
+// The names the top chart's bars stand for, as given (the axis holds them
+// escaped), kept on the category axis.
+constexpr char kBarNames[] = "barNames";
+
+// Qt Charts draws titles, axis labels and legend entries as rich text: a
+// name from the log or the staff list is escaped so that it shows as
+// typed, and characters that an SVG file cannot hold are replaced.
+QString plain(const QString& text)
+{
+    return OutputText::xmlSafe(text).toHtmlEscaped();
+}
+
 // A value in the unit, to one decimal: what the labels show.
 double inUnit(double bytes, const ChartUnit& unit)
 {
@@ -22,7 +36,7 @@ double inUnit(double bytes, const ChartUnit& unit)
 QChart* newChart(const QString& title)
 {
     auto* chart = new QChart;
-    chart->setTitle(title);
+    chart->setTitle(plain(title));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;
@@ -58,11 +72,13 @@ QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
     auto* in = new QBarSet(QStringLiteral("Входящий"));
     auto* out = new QBarSet(QStringLiteral("Исходящий"));
     QStringList categories;
+    QStringList barNames;
     // Categories run from the bottom up: the largest bar goes last.
     for (auto bar = bars.rbegin(); bar != bars.rend(); ++bar) {
         *in << inUnit(bar->bytesIn, unit);
         *out << inUnit(bar->bytesOut, unit);
-        categories << bar->label;
+        categories << plain(bar->label);
+        barNames << bar->label;
     }
     // The outgoing part is often narrower than its value: dark text stays
     // readable where it runs past the bar.
@@ -76,12 +92,23 @@ QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
 
     auto* names = new QBarCategoryAxis;
     names->append(categories);
+    names->setProperty(kBarNames, barNames);
     chart->addAxis(names, Qt::AlignLeft);
     series->attachAxis(names);
     QValueAxis* values = valueAxis(unit, inUnit(largest, unit));
     chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
     return chart;
+}
+
+std::optional<QString> topChartBarName(const QChart& chart, int index)
+{
+    const QList<QAbstractAxis*> axes = chart.axes(Qt::Vertical);
+    const QStringList names =
+        axes.isEmpty() ? QStringList() : axes.front()->property(kBarNames).toStringList();
+    if (index < 0 || index >= names.size())
+        return std::nullopt;
+    return names.at(index);
 }
 
 QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool columns,
@@ -115,7 +142,7 @@ QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool c
         auto* series = new QBarSeries;
         series->setBarWidth(0.8);
         for (const auto& [name, values] : shown) {
-            auto* set = new QBarSet(name);
+            auto* set = new QBarSet(plain(name));
             for (double value : *values)
                 *set << inUnit(value, unit);
             series->append(set);
@@ -126,7 +153,7 @@ QChart* buildDailyChart(const DailyTraffic& daily, const QString& person, bool c
     } else {
         for (const auto& [name, series] : shown) {
             auto* line = new QLineSeries;
-            line->setName(name);
+            line->setName(plain(name));
             line->setPointsVisible(daily.days() <= 62);
             for (size_t i = 0; i < series->size(); ++i)
                 line->append(double(i), inUnit((*series)[i], unit));

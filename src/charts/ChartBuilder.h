@@ -3,6 +3,7 @@
 #include "report/ReportCharts.h"
 
 #include <QString>
+#include <optional>
 
 class QChart;
 
@@ -18,8 +19,12 @@ ChartUnit chartUnitFor(double largestBytes);
 // A chart of the largest traffic: one horizontal bar per entry, the
 // incoming and outgoing parts stacked ("Входящий", "Исходящий") with their
 // values in the unit written on them, the largest bar on top. The chart is
-// new and the caller's.
+// new and the caller's. Every text (title, names) shows as plain text, never
+// as markup.
 QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title);
+// The name (site or person) of bar `index` of a top chart, counted from the
+// bottom as its series count; none for no such bar.
+std::optional<QString> topChartBarName(const QChart& chart, int index);
 
 // The traffic per day: one point (or column) per day of the period with
 // the dates below: the total ("Всего"), or, when `person` is one of the

@@ -6,7 +6,6 @@
 #include "data/DatabaseError.h"
 #include "report/ReportExport.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QBuffer>
 #include <QChart>
@@ -97,6 +96,8 @@ TrafficCharts::TrafficCharts(QWidget* parent) : QWidget(parent)
     Message = new QLabel(this);
     Message->setObjectName(QStringLiteral("Message"));
     Message->setAlignment(Qt::AlignCenter);
+    // The message may quote the user's filter text: never read as markup.
+    Message->setTextFormat(Qt::PlainText);
     ChartView = new QChartView(this);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
@@ -331,10 +332,8 @@ void TrafficCharts::draw()
             if (auto* bars = qobject_cast<QHorizontalStackedBarSeries*>(series))
                 connect(bars, &QAbstractBarSeries::clicked, this,
                         [this, kind, chart](int index, QBarSet*) {
-                            auto* axis =
-                                qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Vertical).value(0));
-                            if (axis && index >= 0 && index < axis->count())
-                                emit barClicked(barField(kind), axis->at(index));
+                            if (const std::optional<QString> name = topChartBarName(*chart, index))
+                                emit barClicked(barField(kind), *name);
                         });
     }
 }

@@ -22,6 +22,9 @@ void reportErrorText(QWidget* parent, const QString& message) noexcept
 
 void reportError(QWidget* parent, const std::exception& error) noexcept
 {
+    // The user declined: there is nothing to report.
+    if (dynamic_cast<const EAbort*>(&error))
+        return;
     QString text;
     try {
         text = errorMessage(error);

@@ -19,7 +19,8 @@ class QWidget;
 // The text shown for an error: the message of our own errors (UTF-8).
 QString errorMessage(const std::exception& error);
 
-// Shows the error through the environment's messages part. Never throws.
+// Shows the error through the environment's messages part; EAbort (the user
+// declined) shows nothing. Never throws.
 void reportError(QWidget* parent, const std::exception& error) noexcept;
 void reportErrorText(QWidget* parent, const QString& message) noexcept;
 

@@ -12,6 +12,7 @@ class MessageReceivers : public UserMessages
 public:
     std::function<void(QWidget* parent, const QString& message)> onError;
     std::function<void(const QString& text)> onMessage;
+    std::function<bool(const QString& question)> onConfirm;
 
     void reportError(QWidget* parent, const QString& message) override
     {
@@ -26,6 +27,10 @@ public:
             onMessage(text);
         else
             UserMessages::showMessage(text, parent);
+    }
+    bool confirm(QWidget* parent, const QString& question) override
+    {
+        return onConfirm ? onConfirm(question) : UserMessages::confirm(parent, question);
     }
 };
 

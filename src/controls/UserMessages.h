@@ -5,7 +5,8 @@
 class QWidget;
 
 // The environment's part that shows the user the program's messages
-// (support/Environment.h): the error report's box and ShowMessage's box.
+// (support/Environment.h): the error report's box, ShowMessage's box and
+// the program's yes-or-no questions.
 // The standard part shows the message boxes; tests give a part of their own
 // (MessageReceivers) and look at the texts.
 class UserMessages
@@ -19,6 +20,9 @@ public:
     virtual void reportError(QWidget* parent, const QString& message);
     // The plain message box: the text and one OK button.
     virtual void showMessage(const QString& text, QWidget* parent);
+    // A question with "Да" and "Нет" ("Нет" the default); whether the
+    // answer was yes. No without a widget application.
+    virtual bool confirm(QWidget* parent, const QString& question);
 
     static UserMessages& standard();
 };

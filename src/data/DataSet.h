@@ -145,6 +145,16 @@ public:
     // Runs with the dataset's state as dsCalcFields for each record whose
     // calculated fields are needed.
     std::function<void(TDataSet*)> OnCalcFields;
+    // A further test of each record for the view while filtering is on,
+    // after the filter expression passed it (row: the record's handle, whose
+    // values ViewValueOfRow reads). Install it before SetFilter or Open,
+    // which build the view with it.
+    std::function<bool(const TDataSet& dataSet, int row)> OnFilterRecord;
+    // Run before a record is posted and before one is deleted. Throwing
+    // (EAbort to stay silent) stops the operation; the dataset stays as it
+    // was (a post leaves the record in edit or insert mode).
+    std::function<void(TDataSet*)> BeforePost;
+    std::function<void(TDataSet*)> BeforeDelete;
 
     // --- random access to the view ---------------------------------------
     int ViewCount() const { return Active() ? int(m_view.size()) : 0; }
@@ -206,6 +216,8 @@ private:
     void bindFields();
     void buildView();
     bool rowPassesFilter(int row) const;
+    // Whether the view is narrowed: filtering on, with an expression or a test.
+    bool filtering() const { return m_filtered && (m_filter || OnFilterRecord); }
     // Whether data fields were declared: then they are the open field list.
     bool declaresDataFields() const;
     void moveTo(int pos, bool notify);

@@ -69,6 +69,8 @@ void TDataSet::Post()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
+    if (BeforePost)
+        BeforePost(this);
     postRecord();
 }
 
@@ -151,6 +153,8 @@ void TDataSet::Delete()
         raise(formatMessage("%s: невозможно выполнить операцию над пустым набором данных", Name()));
     if (!CanModify())
         raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
+    if (BeforeDelete)
+        BeforeDelete(this);
     if (m_state == dsEdit)
         Cancel();
     const int pos = m_pos;
@@ -178,8 +182,11 @@ void TDataSet::CheckBrowseMode()
     if (m_state != dsEdit && m_state != dsInsert)
         return;
     UpdateRecord();
-    if (Modified())
-        postRecord();
-    else
+    if (!Modified()) {
         Cancel();
+        return;
+    }
+    if (BeforePost)
+        BeforePost(this);
+    postRecord();
 }

@@ -47,10 +47,14 @@ private:
 
 bool TDataSet::rowPassesFilter(int row) const
 {
-    if (!m_filtered || !m_filter)
+    if (!filtering())
         return true;
-    RowAdapter record(this, row);
-    return m_filter->matches(record);
+    if (m_filter) {
+        RowAdapter record(this, row);
+        if (!m_filter->matches(record))
+            return false;
+    }
+    return !OnFilterRecord || OnFilterRecord(*this, row);
 }
 
 void TDataSet::installFilter(const QString& text)
@@ -114,7 +118,7 @@ void TDataSet::SetFiltered(bool filtered)
 
 void TDataSet::noteWrittenRow(int row)
 {
-    if (!m_filtered || !m_filter || rowPassesFilter(row))
+    if (!filtering() || rowPassesFilter(row))
         return;
     if (size_t(row) >= m_leftFilter.size())
         m_leftFilter.resize(std::max(size_t(row) + 1, size_t(m_table->recordCount())), 0);

@@ -94,7 +94,7 @@ void TDataSet::buildView()
     m_leftCount = 0;
     std::vector<int> rows = m_rows;
     orderRows(rows);
-    if (m_filtered && m_filter) {
+    if (filtering()) {
         std::vector<int> kept;
         kept.reserve(rows.size());
         for (int row : rows) {

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/Query.h"
+#include "report/LogSizeWatch.h"
 
 #include <QDir>
 
@@ -77,13 +78,26 @@ ReportTable runReport(const ReportRequest& request)
         logDirectory += QLatin1Char('/');
     query.AddSQL(reportSql(logDirectory, request.period, request.orderBy));
     query.SetFilter(thresholdFilter(request.thresholds));
-    query.Open();
+    LogSizeWatch watch;
+    query.SetTableOpener(watch.opener(request.opener));
 
     ReportTable table;
     table.period = request.period;
     table.thresholds = request.thresholds;
-    table.filter = query.Filter();
     table.columns = reportColumns();
-    table.rows = readReportRows(query, table.columns);
+    // A log cut under the query may also fail a read: the cut is what is said.
+    std::exception_ptr failure;
+    try {
+        query.Open();
+        table.filter = query.Filter();
+        table.rows = readReportRows(query, table.columns);
+    } catch (const EDatabaseError&) {
+        failure = std::current_exception();
+    }
+    const QString shrunk = watch.shrunkFile();
+    if (!shrunk.isEmpty())
+        throw EDatabaseError(QStringLiteral("Отчёт не построен. ") + logChangedText(shrunk));
+    if (failure)
+        std::rethrow_exception(failure);
     return table;
 }

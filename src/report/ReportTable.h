@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sql/LocalSql.h"
 #include "report/ReportQuery.h"
 
 #include <QString>
@@ -58,9 +59,12 @@ struct ReportRequest
     ReportPeriod period;
     ReportThresholds thresholds;
     QString orderBy = QStringLiteral("TimeAll"); // report column names, separated by ","
+    TableOpener opener; // how the tables are opened (empty: each file anew)
 };
 
 // Runs the report in a query of its own: the same text, fields and filter
 // the window's "Сформировать" uses, read into a table with the report's
-// own columns. Throws EDatabaseError (a missing table, an unreadable log).
+// own columns. Throws EDatabaseError (a missing table, an unreadable log,
+// or a log that another program shrank or replaced while it was read: its
+// totals would belong to neither file).
 ReportTable runReport(const ReportRequest& request);

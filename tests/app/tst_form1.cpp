@@ -137,6 +137,12 @@ private:
     }
 
     // The records of a table file as "field|field|..." lines.
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     static QStringList fileRows(const QString& path)
     {
         auto t = openTableFile(path, true);
@@ -517,7 +523,159 @@ private slots:
         QCOMPARE(file->value(2, time).toString(), QStringLiteral("23:59:59"));
         QCOMPARE(file->value(3, site).toString(), QStringLiteral("Socks://three"));
         QVERIFY(file->value(4, date).isNull()); // type 9 is not in the log query
-        QCOMPARE(form.Label4->text(), QDate(1970, 1, 1).addDays(20001).toString("dd.MM.yyyy"));
+        // The last date written and how many records were.
+        QCOMPARE(form.Label4->text(),
+                 QDate(1970, 1, 1).addDays(20001).toString("dd.MM.yyyy") + " (записано: 3)");
+    }
+
+    // A record whose address cannot be derived is done once its DATE and
+    // TIME hold the derived values: a second pass writes nothing and says
+    // so, and the unprocessed-only view no longer shows it.
+    void recordsWithoutAnAddressAreDoneAfterOnePass()
+    {
+        const double day = 86400;
+        writeLog({{"www.example.com:443", 5, "10.0.0.1", 20000 * day, ""},
+                  {"http://host-without-path", 5, "10.0.0.1", 20000 * day + 60, ""},
+                  {"http://a.ru/1", 5, "10.0.0.2", 20000 * day + 120, "http://a.ru"}});
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(0);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.CheckBox1->setChecked(true);
+        QCOMPARE(form.Query1->RecordCount(), 2);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QCOMPARE(form.Label4->text(),
+                 QDate(1970, 1, 1).addDays(20000).toString("dd.MM.yyyy") + " (записано: 2)");
+        QCOMPARE(form.Query1->RecordCount(), 0);
+        {
+            auto file = DbfFile::open(path, true);
+            for (int r = 0; r < 2; ++r) {
+                QCOMPARE(file->value(r, file->fieldIndex("SITE")).toString(), QString());
+                QCOMPARE(file->value(r, file->fieldIndex("DATE")).toDate(),
+                         QDate(1970, 1, 1).addDays(20000));
+            }
+        }
+
+        // Over the whole log: nothing left to write, and the file is not touched.
+        form.CheckBox1->setChecked(false);
+        QCOMPARE(form.Query1->RecordCount(), 3);
+        const QByteArray before = readAll(path);
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QCOMPARE(readAll(path), before);
+        QCOMPARE(form.Label4->text(), QStringLiteral("нет необработанных записей"));
+        // The longer text pushes the check box aside instead of running under it.
+        QVERIFY(!form.Label4->isHidden());
+        QVERIFY(form.Label4->geometry().right() < form.CheckBox1->geometry().left());
+        QCOMPARE(form.Label4->width(), form.Label4->sizeHint().width());
+
+        // The unprocessed-only view stays empty after a refresh too.
+        form.CheckBox1->setChecked(true);
+        form.Button2Click();
+        QCOMPARE(form.Query1->RecordCount(), 0);
+    }
+
+    // An empty view: nothing is written, and the label says so.
+    // A staff table deleted while the window is open is not made again from
+    // memory without a word: the next edit asks, and "Нет" writes nothing.
+    void deletedStaffTableIsNotMadeAgainUnasked()
+    {
+        writeLog({{"http://a.ru/1", 5, "10.0.0.1", 0, ""}});
+        writeSetting("LogDirectory", logDir());
+        writeStaff({{1, QStringLiteral("Иванов Иван")}}, {{"10.0.0.1", 1}});
+        MessageReceivers messages;
+        QStringList questions;
+        bool answer = false;
+        messages.onConfirm = [&](const QString& question) {
+            questions << question;
+            return answer;
+        };
+        messages.onError = [this](QWidget*, const QString& text) { m_reports->texts << text; };
+        TestEnvironment environment;
+        environment.setPart<UserMessages>(&messages);
+        TForm1 form;
+        QVERIFY(form.Table2->Active() && form.Table3->Active());
+        const QString users = m_dir->filePath("users.db");
+        const QString ip = m_dir->filePath("ip.db");
+        QVERIFY(QFile::remove(users));
+        QVERIFY(QFile::remove(ip));
+
+        // Declined: nothing is created, the new name stays in the editor.
+        form.Table2->Append();
+        form.Table2->FieldByName("Name")->SetAsString(QStringLiteral("Петров Пётр"));
+        QVERIFY(!guarded(&form, [&] { form.Table2->Post(); }));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains(QDir::toNativeSeparators(users)) &&
+                     questions[0].contains("не найден"),
+                 qPrintable(questions[0]));
+        QVERIFY(m_reports->texts.isEmpty()); // declining is no error
+        QVERIFY(!QFileInfo::exists(users));
+        QCOMPARE(form.Table2->State(), dsInsert);
+        QCOMPARE(form.Table2->FieldByName("Name")->AsString(), QStringLiteral("Петров Пётр"));
+
+        // Deleting an address asks too.
+        form.Table3->First();
+        QVERIFY(!guarded(&form, [&] { form.Table3->Delete(); }));
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(questions[1].contains(QDir::toNativeSeparators(ip)));
+        QVERIFY(!QFileInfo::exists(ip));
+        QCOMPARE(form.Table3->RecordCount(), 1);
+
+        // Accepted: the file is made again with the records shown and the edit.
+        answer = true;
+        QVERIFY(guarded(&form, [&] { form.Table2->Post(); }));
+        QCOMPARE(questions.size(), 3);
+        QCOMPARE(fileRows(users), QStringList({"1|Иванов Иван", "2|Петров Пётр"}));
+        // The file is there again: no further question.
+        form.Table2->Edit();
+        form.Table2->FieldByName("Name")->SetAsString(QStringLiteral("Петров Пётр Петрович"));
+        QVERIFY(guarded(&form, [&] { form.Table2->Post(); }));
+        QCOMPARE(questions.size(), 3);
+        QCOMPARE(fileRows(users).last(), QStringLiteral("2|Петров Пётр Петрович"));
+    }
+
+    void passOverAnEmptyViewSaysThereIsNothingToDo()
+    {
+        writeLog({{"http://a.ru/1", 5, "10.0.0.2", 0, "http://a.ru"}});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.CheckBox1->setChecked(true);
+        QCOMPARE(form.Query1->RecordCount(), 0);
+        form.Button3Click();
+        QVERIFY(!form.Label4->isHidden());
+        QCOMPARE(form.Label4->text(), QStringLiteral("нет необработанных записей"));
+    }
+
+    // "Обновить" reads the raw table anew as well: a log replaced by a
+    // shorter copy shows in both grids.
+    void refreshReadsTheRawTableAnew()
+    {
+        writeLog({{"a", 1, "10.0.0.1", 0, ""},
+                  {"http://b.ru/1", 5, "10.0.0.1", 0, ""},
+                  {"c", 1, "10.0.0.1", 0, ""},
+                  {"http://d.ru/1", 5, "10.0.0.1", 0, ""}});
+        writeSetting("LogDirectory", logDir());
+        TForm1 form;
+        form.CheckBox4->setChecked(true);
+        QCOMPARE(form.Query3->RecordCount(), 4);
+        QCOMPARE(form.Query1->RecordCount(), 2);
+
+        // The shorter copy is written beside the log and renamed over it.
+        const QString path = logDir() + "history.dbf";
+        {
+            auto copy = DbfFile::create(logDir() + "copy.dbf", historyLayout());
+            copy->appendRecord({1.0, "PC", "user", "USER", "10.0.0.1", "WWW", 5, "http://e.ru/1",
+                                0.0, 0.0, 0.0, 0.0, QVariant(), QVariant(), QVariant()});
+        }
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::rename(logDir() + "copy.dbf", path));
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        QCOMPARE(form.Query1->RecordCount(), 1);
+        QCOMPARE(form.Query3->RecordCount(), 1);
+        QCOMPARE(form.Query3->FieldByName("DESC")->AsString(), QStringLiteral("http://e.ru/1"));
     }
 
     void unprocessedOnlyView()

@@ -9,6 +9,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
 #include <QLineSeries>
@@ -17,6 +19,7 @@
 #include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 // The charts tab's widget over a report of its own.
@@ -103,6 +106,16 @@ class TestTrafficCharts : public QObject
                 if (image.rect().contains(x, y) && QColor(image.pixel(x, y)) == colour)
                     ++count;
         return count;
+    }
+
+    // The texts the chart's scene draws (titles, axis labels, legend).
+    static QStringList drawnTexts(TrafficCharts& charts)
+    {
+        QStringList drawn;
+        for (QGraphicsItem* item : charts.ChartView->scene()->items())
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                drawn << text->toPlainText();
+        return drawn;
     }
 
     TestEnvironment m_environment;
@@ -341,6 +354,67 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                                  charts.saveImage(nowhere, TrafficCharts::ImageFormat::Png));
         QVERIFY(!QFile::exists(nowhere));
+    }
+
+    // Names from the log and the staff list are drawn as typed, never read
+    // as markup, on the tab, in a click's answer and in a saved SVG.
+    void namesShowAsPlainText()
+    {
+        const QStringList names{"</title>", "<b>Жирный</b>", "A & B", QString("esc\x1b[1m")};
+        Counted counted;
+        counted.table->rows.clear();
+        for (int i = 0; i < names.size(); ++i)
+            counted.table->rows.push_back({"http://s" + QString::number(i) + ".ru/<i>", names[i],
+                                           (i + 1) * 10240.0, 0.0, (i + 1) * 10240.0, 1.0, 1});
+        TrafficCharts charts;
+        QVERIFY(shown(charts, counted, TrafficChartKind::People));
+        QChart* chart = charts.currentChart();
+        QVERIFY(chart);
+        QStringList drawn = drawnTexts(charts);
+        const QString esc = QString("esc") + QChar::ReplacementCharacter + "[1m";
+        for (const QString& shownName :
+             {QString("</title>"), QString("<b>Жирный</b>"), QString("A & B"), esc})
+            QVERIFY2(drawn.contains(shownName), qPrintable(drawn.join(" | ")));
+
+        // A click on a bar names the person as stored.
+        QSignalSpy clicked(&charts, &TrafficCharts::barClicked);
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().first());
+        for (int index = 0; index < names.size(); ++index) {
+            const QPointF middle(series->barSets()[0]->at(index) / 2, index);
+            QTest::mouseClick(charts.ChartView->viewport(), Qt::LeftButton, {},
+                              charts.ChartView->mapFromScene(
+                                  chart->mapToScene(chart->mapToPosition(middle, series))));
+        }
+        QCOMPARE(clicked.size(), names.size());
+        // The smallest bar is at the bottom (index 0).
+        for (int index = 0; index < names.size(); ++index)
+            QCOMPARE(clicked[index].at(1).toString(), names[index]);
+
+        // A saved SVG is well-formed XML (the labels are drawn as shapes).
+        QTemporaryDir dir;
+        charts.saveImage(dir.filePath("people.svg"), TrafficCharts::ImageFormat::Svg);
+        QFile file(dir.filePath("people.svg"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+
+        // The per-day chart of a person so named: title and legend as typed.
+        charts.setSources([&counted] { return counted.table; },
+                          [] {
+                              DailyTraffic daily = days();
+                              daily.people = {"</title>", "Сотрудник 01"};
+                              return daily;
+                          });
+        charts.setCurrentKind(TrafficChartKind::Daily);
+        charts.Person->setCurrentIndex(charts.Person->findText("</title>"));
+        QCOMPARE(charts.Person->currentText(), QStringLiteral("</title>"));
+        drawn = drawnTexts(charts);
+        QVERIFY2(drawn.contains("</title>"), qPrintable(drawn.join(" | ")));
+        QVERIFY2(std::any_of(drawn.begin(), drawn.end(),
+                             [](const QString& t) { return t.endsWith(": </title>"); }),
+                 qPrintable(drawn.join(" | ")));
     }
 };
 

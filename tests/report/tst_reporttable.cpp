@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 // A log of processed records, two people on three addresses, in a folder
 // of its own; the staff tables in another.
@@ -183,6 +184,76 @@ private slots:
         request.workDirectory = m_dir.filePath("nowhere");
         request.period = {QDate(2024, 3, 5), QDate(2024, 3, 5)};
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, runReport(request));
+    }
+
+    // Another program cuts the log while the report reads it: the report is
+    // refused, naming the file, since its totals would belong to neither
+    // file. A log that grows meanwhile (the proxy appending) is no fault.
+    void aLogCutUnderTheReportIsRefused_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("cut to half") << true;
+        QTest::newRow("grown by the proxy") << false;
+    }
+    void aLogCutUnderTheReportIsRefused()
+    {
+        QFETCH(bool, cut);
+        TestEnvironment environment;
+        const QString folder = m_dir.filePath(cut ? "cut/" : "grown/");
+        QDir().mkpath(folder);
+        const QDate d(2024, 3, 5);
+        const int records = 3000;
+        {
+            auto log = DbfFile::create(folder + "history.dbf", historyLayout());
+            for (int i = 0; i < records; ++i)
+                log->appendRecord({double(i + 1), "PC", "user", "USER", "10.0.0.1", "WWW", 5,
+                                   "http://x", 0.0, 1.0, double(100 + i % 7), 10.0, d, "12:00:00",
+                                   "a.ru"});
+        }
+        // What the file held when the report began, in a plain loop.
+        double expectedIn = 0;
+        for (int i = 0; i < records; ++i)
+            expectedIn += 100 + i % 7;
+
+        ReportRequest request;
+        request.logDirectory = folder;
+        request.workDirectory = workDir();
+        request.period = {d, d};
+        // The log is changed by a second thread once the report has it open.
+        request.opener = [cut](const QString& path, bool forWriting) {
+            std::shared_ptr<TableFile> table(forWriting ? openTableFileForUpdate(path)
+                                                        : openTableFile(path, true));
+            if (path.endsWith("history.dbf")) {
+                std::thread other([&path, cut] {
+                    if (cut) {
+                        QFile file(path);
+                        if (file.open(QIODevice::ReadWrite))
+                            file.resize(file.size() / 2);
+                    } else {
+                        auto proxy = DbfFile::open(path, false);
+                        proxy->appendRecord({0.0, "PC", "user", "USER", "10.0.0.1", "WWW", 5,
+                                             "http://x", 0.0, 1.0, 5.0, 5.0, QDate(2024, 3, 5),
+                                             "12:00:00", "a.ru"});
+                    }
+                });
+                other.join();
+            }
+            return table;
+        };
+        if (!cut) {
+            const ReportTable table = runReport(request);
+            QCOMPARE(table.rows.size(), size_t(1));
+            QCOMPARE(table.rows[0][2].toDouble(), expectedIn);
+            return;
+        }
+        try {
+            runReport(request);
+            QFAIL("a report over a cut log was taken");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().contains("изменил размер") &&
+                         e.message().contains(QDir::toNativeSeparators(folder + "history.dbf")),
+                     qPrintable(e.message()));
+        }
     }
 };
 

@@ -4,7 +4,6 @@
 #include "ProgressMeter.h"
 #include "WindowSettings.h"
 #include "app/LogPass.h"
-#include "data/Query.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
 #include "support/Environment.h"
@@ -27,16 +26,15 @@ void printTo(FILE* stream, const QString& text)
 // The post-processing pass of "Обработать" over the log folder's history.dbf.
 void processLog(const QString& logDirectory, ProgressMeter& meter)
 {
-    TQuery log;
-    LogPass::defineLogQuery(log, logDirectory);
-    log.Open();
-    LogPass::checkWritable(log);
-    const int total = log.ViewCount();
-    LogPass::run(log, [&meter, total](int scanned, const QDate&) {
-        meter.update(QStringLiteral("Обработка журнала"), scanned, total);
-    });
+    try {
+        LogPass::processLog(logDirectory, [&meter](int scanned, int total, const QDate&) {
+            meter.update(QStringLiteral("Обработка журнала"), scanned, total);
+        });
+    } catch (...) {
+        meter.finish();
+        throw;
+    }
     meter.finish();
-    log.Close();
 }
 
 QByteArray outputOf(const ReportCommand& command, const ReportTable& table)
