@@ -223,9 +223,12 @@ void TForm1::showPassProgress(const QString& caption)
         return;
     Label4->setText(caption);
     Label4->adjustSize();
-    // The check box after the label moves right when the label grows into it.
+    // The check box after the label moves right when the label grows into
+    // it, and back to its place (as laid out) when the label shrinks.
+    if (m_checkBox1Left < 0)
+        m_checkBox1Left = CheckBox1->x();
     const int after = Label4->geometry().right() + 12;
-    CheckBox1->move(std::max(kCheckBox1Left, after), CheckBox1->y());
+    CheckBox1->move(std::max(m_checkBox1Left, after), CheckBox1->y());
     Label4->repaint();
 }
 

@@ -219,6 +219,8 @@ private:
 
     QString m_logDirectory;
     bool m_logShrinkPending = false;
+    // Where CheckBox1 stood before Label4 first pushed it aside (-1: not yet).
+    int m_checkBox1Left = -1;
     // The period and the log folder of the report last built.
     ReportPeriod m_reportPeriod;
     QString m_reportLogDirectory;
@@ -230,10 +232,6 @@ private:
     bool m_settingPeriod = false;
     std::unique_ptr<ReportDataLink> m_reportLink;
 };
-
-// Where the check box "Выводить только необработанные записи" stands on the
-// log tab's top panel, unless the pass's label grows into it.
-constexpr int kCheckBox1Left = 480;
 
 // The report query's property that keeps the sort order restored from the
 // settings until the report is first built.

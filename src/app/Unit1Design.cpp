@@ -252,7 +252,7 @@ void TForm1::createLogTab()
     CheckBox1 =
         named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
               "CheckBox1");
-    CheckBox1->setGeometry(kCheckBox1Left, 7, 300, 17);
+    CheckBox1->setGeometry(480, 7, 300, 17);
     layout->addWidget(Panel4);
 
     AdDBGrid1 = named(new TAdDBGrid(TabSheet1), "AdDBGrid1");

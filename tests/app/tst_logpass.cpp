@@ -29,8 +29,8 @@ class TestLogPass : public QObject
         for (int i = 0; i < records; ++i) {
             const bool processed = i % processedEvery == 0;
             log->appendRecord({double(i + 1), "PC", "user", "USER", "10.0.0.1", "WWW",
-                               i % 11 == 10 ? 9 : types[i % 4], descs[i % 4],
-                               1790000000.0 + i * 60, 1.0, 100.0, 10.0, QVariant(), QVariant(),
+                               i % 11 == 10 ? 9 : types[i % 4], descs[i % 4], 1790000000.0 + i * 60,
+                               1.0, 100.0, 10.0, QVariant(), QVariant(),
                                processed ? QVariant("done") : QVariant()});
         }
     }
