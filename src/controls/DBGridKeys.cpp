@@ -1,11 +1,11 @@
 // TDBGrid: key handling.
 #include "controls/DBGrid.h"
 #include "controls/DBGridLink.h"
+#include "controls/UserMessages.h"
 #include "data/DataSet.h"
+#include "support/Environment.h"
 
-#include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <algorithm>
 
 void TDBGrid::keyPressEvent(QKeyEvent* event)
@@ -121,9 +121,8 @@ void TDBGrid::deleteCurrentRecord()
     if (!ds || m_readOnly || !(m_options & dgEditing) || !ds->CanModify() || ds->IsEmpty())
         return;
     if (m_options & dgConfirmDelete) {
-        if (QMessageBox::question(window(), QApplication::applicationName(),
-                                  QStringLiteral("Удалить запись?"),
-                                  QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+        if (!Environment::current().part<UserMessages>().confirm(
+                this, QStringLiteral("Удалить запись?"), UserMessages::Answers::OkCancel))
             return;
     }
     ds->Delete();

@@ -1,11 +1,12 @@
 #include "controls/DBNavigator.h"
 
 #include "controls/ErrorReport.h"
+#include "controls/UserMessages.h"
 #include "data/DataSet.h"
 #include "data/DataSource.h"
+#include "support/Environment.h"
 
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -232,9 +233,8 @@ bool TDBNavigator::confirm(const QString& question)
 {
     if (m_confirmation)
         return m_confirmation(this, question);
-    return QMessageBox::question(window(), QStringLiteral("Подтверждение"), question,
-                                 QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    return Environment::current().part<UserMessages>().confirm(
+        this, question, UserMessages::Answers::OkCancel, QStringLiteral("Подтверждение"));
 }
 
 void TDBNavigator::BtnClick(TNavigateBtn which)

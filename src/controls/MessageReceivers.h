@@ -28,9 +28,11 @@ public:
         else
             UserMessages::showMessage(text, parent);
     }
-    bool confirm(QWidget* parent, const QString& question) override
+    bool confirm(QWidget* parent, const QString& question, Answers answers,
+                 const QString& title) override
     {
-        return onConfirm ? onConfirm(question) : UserMessages::confirm(parent, question);
+        return onConfirm ? onConfirm(question)
+                         : UserMessages::confirm(parent, question, answers, title);
     }
 };
 

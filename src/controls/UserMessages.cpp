@@ -19,14 +19,20 @@ void UserMessages::showMessage(const QString& text, QWidget* parent)
     QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
 }
 
-bool UserMessages::confirm(QWidget* parent, const QString& question)
+bool UserMessages::confirm(QWidget* parent, const QString& question, Answers answers,
+                           const QString& title)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question,
-                    QMessageBox::Yes | QMessageBox::No, parent ? parent->window() : nullptr);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    const bool okCancel = answers == Answers::OkCancel;
+    const QMessageBox::StandardButton yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question,
+                    title.isEmpty() ? QApplication::applicationName() : title, question,
+                    okCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                             : QMessageBox::Yes | QMessageBox::No,
+                    parent ? parent->window() : nullptr);
+    box.setDefaultButton(okCancel ? QMessageBox::Ok : QMessageBox::No);
+    return box.exec() == yes;
 }
 
 UserMessages& UserMessages::standard()

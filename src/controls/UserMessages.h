@@ -20,9 +20,13 @@ public:
     virtual void reportError(QWidget* parent, const QString& message);
     // The plain message box: the text and one OK button.
     virtual void showMessage(const QString& text, QWidget* parent);
-    // A question with "Да" and "Нет" ("Нет" the default); whether the
-    // answer was yes. No without a widget application.
-    virtual bool confirm(QWidget* parent, const QString& question);
+    // A question; whether the answer was yes (or OK). Yes and No ask with
+    // No as the default; OK and Cancel with OK as the default. The box is
+    // titled `title`, or the application name when it is empty. No without
+    // a widget application.
+    enum class Answers { YesNo, OkCancel };
+    virtual bool confirm(QWidget* parent, const QString& question, Answers answers = Answers::YesNo,
+                         const QString& title = QString());
 
     static UserMessages& standard();
 };

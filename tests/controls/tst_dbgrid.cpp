@@ -165,6 +165,44 @@ private slots:
         QCOMPARE(currentName(), QStringLiteral("Новиков"));
         QCOMPARE(m_tables->users->RecordCount(), 3);
     }
+
+    // Ctrl+Delete asks through the program's messages first: OK and Cancel,
+    // and Cancel keeps the record.
+    void ctrlDeleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("left");
+        QTest::newRow("Cancel keeps the record") << false << 2;
+        QTest::newRow("OK deletes it") << true << 1;
+    }
+    void ctrlDeleteAsksFirst()
+    {
+        QFETCH(bool, answer);
+        QFETCH(int, left);
+        struct Asked : MessageReceivers
+        {
+            QStringList questions;
+            QList<Answers> answers;
+            bool answer = false;
+            bool confirm(QWidget*, const QString& question, Answers kind, const QString&) override
+            {
+                questions << question;
+                answers << kind;
+                return answer;
+            }
+        } asked;
+        asked.answer = answer;
+        TestEnvironment environment;
+        environment.setPart<UserMessages>(&asked);
+        StaffGridWindow w(m_tables->usersSource);
+        w.grid->SetOptions(w.grid->Options() | dgEditing | dgConfirmDelete);
+        showActive(w);
+        w.grid->setFocus();
+        QTest::keyClick(w.grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(asked.questions, QStringList{QStringLiteral("Удалить запись?")});
+        QCOMPARE(asked.answers, QList<UserMessages::Answers>{UserMessages::Answers::OkCancel});
+        QCOMPARE(m_tables->users->RecordCount(), left);
+    }
 };
 
 QTEST_MAIN(TestDBGrid)
