@@ -15,8 +15,8 @@
 #include "charts/ChartBuilder.h"
 #include "charts/TrafficCharts.h"
 #include "data/Field.h"
-#include "data/Query.h"
 #include "data/TableFile.h"
+#include "data/sql/Query.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

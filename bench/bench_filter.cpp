@@ -14,8 +14,8 @@
 #include "app/LogDerivation.h"
 #include "app/Unit1.h"
 #include "data/Field.h"
-#include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "data/sql/Query.h"
 
 #include <QApplication>
 #include <cstring>

@@ -11,8 +11,8 @@
 #include "MainWindowBench.h"
 #include "app/Unit1.h"
 #include "data/Field.h"
-#include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "data/sql/Query.h"
 #include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 

@@ -9,8 +9,8 @@
 #include "BenchSupport.h"
 #include "LogFloor.h"
 #include "SampleLog.h"
-#include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "data/sql/Query.h"
 #include "support/Environment.h"
 
 #include <QCoreApplication>

@@ -15,8 +15,8 @@
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
 #include "app/Unit1.h"
-#include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "data/sql/Query.h"
 #include "support/Clock.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "MainWindowBench.h"
 #include "app/Unit1.h"
 #include "data/Field.h"
-#include "data/Query.h"
 #include "data/sql/LocalSql.h"
+#include "data/sql/Query.h"
 
 #include <QApplication>
 

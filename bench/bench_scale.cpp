@@ -14,7 +14,7 @@
 #include "SampleLog.h"
 #include "app/Unit1.h"
 #include "controls/SettingsFile.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "support/Environment.h"
 
 #include <QApplication>

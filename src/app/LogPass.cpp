@@ -2,8 +2,8 @@
 
 #include "app/LogDerivation.h"
 #include "data/DatabaseError.h"
-#include "data/Query.h"
 #include "data/TableFile.h"
+#include "data/sql/Query.h"
 #include "report/LogSizeWatch.h"
 #include "support/FormatSettings.h"
 

@@ -3,7 +3,7 @@
 #include "app/Unit1.h"
 #include "charts/TrafficCharts.h"
 #include "data/DataSource.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "grid/_Grid.h"
 #include "report/ReportCharts.h"
 

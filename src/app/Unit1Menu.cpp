@@ -7,7 +7,7 @@
 #include "controls/SettingsFile.h"
 #include "controls/WaitCursor.h"
 #include "data/PathResolver.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "support/Environment.h"
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
 #include "data/DatabaseError.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "grid/GridFooters.h"
 #include "grid/_Grid.h"
 #include "report/ReportExport.h"

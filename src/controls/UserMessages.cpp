@@ -26,11 +26,10 @@ bool UserMessages::confirm(QWidget* parent, const QString& question, Answers ans
         return false;
     const bool okCancel = answers == Answers::OkCancel;
     const QMessageBox::StandardButton yes = okCancel ? QMessageBox::Ok : QMessageBox::Yes;
-    QMessageBox box(QMessageBox::Question,
-                    title.isEmpty() ? QApplication::applicationName() : title, question,
-                    okCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                             : QMessageBox::Yes | QMessageBox::No,
-                    parent ? parent->window() : nullptr);
+    QMessageBox box(
+        QMessageBox::Question, title.isEmpty() ? QApplication::applicationName() : title, question,
+        okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Yes | QMessageBox::No,
+        parent ? parent->window() : nullptr);
     box.setDefaultButton(okCancel ? QMessageBox::Ok : QMessageBox::No);
     return box.exec() == yes;
 }

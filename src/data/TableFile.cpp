@@ -1,8 +1,6 @@
 #include "data/TableFile.h"
 
 #include "data/DatabaseError.h"
-#include "data/dbase/DbfFile.h"
-#include "data/paradox/ParadoxFile.h"
 
 #include <QFileInfo>
 
@@ -33,53 +31,6 @@ bool TableFile::textStartsWith(int recNo, int field, const QString& prefix,
     return v.isValid() && v.toString().startsWith(prefix, cs);
 }
 
-namespace {
-enum class Driver { DBase, Paradox, None };
-
-Driver driverFor(const QString& path)
-{
-    const QString ext = QFileInfo(path).suffix().toLower();
-    if (ext == QLatin1String("dbf"))
-        return Driver::DBase;
-    if (ext == QLatin1String("db"))
-        return Driver::Paradox;
-    return Driver::None;
-}
-
-[[noreturn]] void unknownDriver(const QString& path)
-{
-    throw EDatabaseError(
-        formatMessage("%s: неизвестный тип таблицы (ожидается .dbf или .db)", path));
-}
-} // namespace
-
-std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
-{
-    switch (driverFor(path)) {
-    case Driver::DBase:
-        return DbfFile::open(path, readOnly);
-    case Driver::Paradox:
-        return ParadoxFile::open(path, readOnly);
-    case Driver::None:
-        break;
-    }
-    unknownDriver(path);
-}
-
-std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path)
-{
-    try {
-        return openTableFile(path, false);
-    } catch (const EDatabaseError&) {
-        const std::exception_ptr writing = std::current_exception();
-        try {
-            return openTableFile(path, true);
-        } catch (const EDatabaseError&) {
-            std::rethrow_exception(writing);
-        }
-    }
-}
-
 QString tableFileProblem(const QString& path)
 {
     const QFileInfo info(path);
@@ -88,18 +39,4 @@ QString tableFileProblem(const QString& path)
     if (!info.isFile())
         return QStringLiteral("это не обычный файл (а папка, канал или устройство)");
     return QString();
-}
-
-std::unique_ptr<TableFile> createTableFile(const QString& path,
-                                           const std::vector<TableFieldSpec>& fields)
-{
-    switch (driverFor(path)) {
-    case Driver::DBase:
-        return DbfFile::create(path, fields);
-    case Driver::Paradox:
-        return ParadoxFile::create(path, fields);
-    case Driver::None:
-        break;
-    }
-    unknownDriver(path);
 }

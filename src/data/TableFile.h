@@ -86,7 +86,8 @@ public:
     int fieldIndex(const QString& name) const;
 };
 
-// Opens a table file; the driver is chosen by extension (.dbf dBase, .db Paradox).
+// The factory (defined in data/drivers/, above both formats): opens a table
+// file; the driver is chosen by extension (.dbf dBase, .db Paradox).
 std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
 // Opens a table file for writing, or for reading only when it cannot be
 // written (a read-only share, no write permission): isReadOnly() tells

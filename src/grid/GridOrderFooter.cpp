@@ -1,6 +1,6 @@
 #include "controls/ShowMessage.h"
-#include "data/Query.h"
 #include "data/Table.h"
+#include "data/sql/Query.h"
 #include "grid/_Grid.h"
 #include "support/AdString.h"
 

@@ -1,7 +1,7 @@
 #include "report/ReportCharts.h"
 
 #include "data/DatabaseError.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "report/ReportQuery.h"
 
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "data/sql/SqlTokenizer.h"
 #include "support/FormatSettings.h"
 

@@ -1,7 +1,7 @@
 #include "report/ReportTable.h"
 
 #include "data/DatabaseError.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "report/LogSizeWatch.h"
 
 #include <QDir>

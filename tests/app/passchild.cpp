@@ -2,7 +2,7 @@
 // that tst_passkill kills at random moments. Arguments: the working folder
 // (users.db, ip.db); the settings (XDG_CONFIG_HOME) name the log folder.
 #include "app/Unit1.h"
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>

@@ -5,8 +5,8 @@
 // nine columns, "Запрошенный адрес" (DESC) at position 8.
 
 #include "data/DataSource.h"
-#include "data/Query.h"
 #include "data/dbase/DbfFile.h"
+#include "data/sql/Query.h"
 #include "grid/_Grid.h"
 
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "data/Query.h"
+#include "data/sql/Query.h"
 #include "report/ReportQuery.h"
 #include "support/TestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "data/Query.h"
+#include "data/sql/Query.h"
 
 #include "data/DatabaseError.h"
 #include "data/sql/LocalSql.h"

@@ -1,0 +1,69 @@
+// The table-file factory: the driver is chosen by the file's extension. It
+// sits above both formats, which know only the TableFile interface.
+#include "data/DatabaseError.h"
+#include "data/TableFile.h"
+#include "data/dbase/DbfFile.h"
+#include "data/paradox/ParadoxFile.h"
+
+#include <QFileInfo>
+
+namespace {
+enum class Driver { DBase, Paradox, None };
+
+Driver driverFor(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext == QLatin1String("dbf"))
+        return Driver::DBase;
+    if (ext == QLatin1String("db"))
+        return Driver::Paradox;
+    return Driver::None;
+}
+
+[[noreturn]] void unknownDriver(const QString& path)
+{
+    throw EDatabaseError(
+        formatMessage("%s: неизвестный тип таблицы (ожидается .dbf или .db)", path));
+}
+} // namespace
+
+std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
+{
+    switch (driverFor(path)) {
+    case Driver::DBase:
+        return DbfFile::open(path, readOnly);
+    case Driver::Paradox:
+        return ParadoxFile::open(path, readOnly);
+    case Driver::None:
+        break;
+    }
+    unknownDriver(path);
+}
+
+std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path)
+{
+    try {
+        return openTableFile(path, false);
+    } catch (const EDatabaseError&) {
+        const std::exception_ptr writing = std::current_exception();
+        try {
+            return openTableFile(path, true);
+        } catch (const EDatabaseError&) {
+            std::rethrow_exception(writing);
+        }
+    }
+}
+
+std::unique_ptr<TableFile> createTableFile(const QString& path,
+                                           const std::vector<TableFieldSpec>& fields)
+{
+    switch (driverFor(path)) {
+    case Driver::DBase:
+        return DbfFile::create(path, fields);
+    case Driver::Paradox:
+        return ParadoxFile::create(path, fields);
+    case Driver::None:
+        break;
+    }
+    unknownDriver(path);
+}
