@@ -11,6 +11,9 @@
 #include <QtTest>
 #include <thread>
 
+// Declared before the first test data that holds it.
+Q_DECLARE_METATYPE(ReportThresholds)
+
 // A log of processed records, two people on three addresses, in a folder
 // of its own; the staff tables in another.
 class TestReportTable : public QObject
@@ -257,6 +260,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(ReportThresholds)
 QTEST_GUILESS_MAIN(TestReportTable)
 #include "tst_reporttable.moc"
