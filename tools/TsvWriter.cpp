@@ -1,5 +1,6 @@
 #include "TsvWriter.h"
 
+#include "data/FieldType.h"
 #include "support/OutputText.h"
 
 #include <QDate>
@@ -28,41 +29,32 @@ QString TsvWriter::formatValue(const QVariant& value, TFieldType type)
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (type) {
-    case ftDate:
+    const FieldTypeTraits& traits = fieldTypeTraits(type);
+    switch (traits.valueClass) {
+    case FieldValueClass::Date:
         return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case ftTime:
+    case FieldValueClass::Time:
         return formatTime(value.toTime());
-    case ftDateTime:
-    case ftTimeStamp: {
+    case FieldValueClass::DateTime: {
         const QDateTime dt = value.toDateTime();
         return dt.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
                formatTime(dt.time());
     }
-    case ftBoolean:
+    case FieldValueClass::Boolean:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    case FieldValueClass::Float:
         return formatNumber(value.toDouble());
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
+    case FieldValueClass::Integer:
+    case FieldValueClass::LargeInteger:
         return QString::number(value.toLongLong());
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftGraphic:
-    case ftParadoxOle:
-    case ftDBaseOle:
-    case ftTypedBinary:
-        return QString::fromLatin1(value.toByteArray().toHex());
-    default:
-        return OutputText::tsvEscaped(value.toString());
+    case FieldValueClass::Bytes:
+        if (traits.binary)
+            return QString::fromLatin1(value.toByteArray().toHex());
+        break;
+    case FieldValueClass::Text:
+        break;
     }
+    return OutputText::tsvEscaped(value.toString());
 }
 
 void TsvWriter::writeHeader(const TableFile& table)

@@ -48,10 +48,7 @@ void TDBEdit::updateEditable()
 {
     setReadOnly(m_readOnly || !m_link.CanModify());
     const TField* f = Field();
-    const bool sized = f &&
-                       (f->DataType() == ftString || f->DataType() == ftFixedChar ||
-                        f->DataType() == ftWideString) &&
-                       f->Size() > 0;
+    const bool sized = f && fieldTypeTraits(f->DataType()).sized && f->Size() > 0;
     setMaxLength(sized ? f->Size() : 32767);
     if (f) {
         const Qt::Alignment horizontal = f->Alignment() == taRightJustify ? Qt::AlignRight

@@ -9,23 +9,6 @@
 #include <cmath>
 #include <limits>
 
-bool isIntegerType(TFieldType type)
-{
-    return type == ftSmallint || type == ftInteger || type == ftWord || type == ftAutoInc ||
-           type == ftLargeint;
-}
-
-bool isFloatType(TFieldType type)
-{
-    return type == ftFloat || type == ftCurrency || type == ftBCD || type == ftFMTBcd;
-}
-
-bool isTextType(TFieldType type)
-{
-    return type == ftString || type == ftFixedChar || type == ftWideString || type == ftMemo ||
-           type == ftFmtMemo;
-}
-
 TField::TField(TDataSet* dataSet, const QString& fieldName, TFieldType dataType, int size,
                TFieldKind kind)
     : m_dataSet(dataSet), m_fieldName(fieldName), m_dataType(dataType), m_size(size), m_kind(kind)
@@ -48,32 +31,19 @@ int TField::DisplayWidth() const
 {
     if (m_displayWidth >= 0)
         return m_displayWidth;
-    switch (m_dataType) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
+    const FieldTypeTraits& traits = fieldTypeTraits(m_dataType);
+    if (traits.sized)
         return m_size;
-    case ftSmallint:
-    case ftWord:
-        return 6;
-    case ftInteger:
-    case ftAutoInc:
-        return 11;
-    case ftLargeint:
-        return 15;
-    case ftBoolean:
-        return 5;
-    case ftDate:
-        return int(formatSettings().shortDateFormat.size());
-    case ftTime:
-        return int(formatSettings().longTimeFormat.size()) + 2;
-    case ftDateTime:
-    case ftTimeStamp:
-        return int(formatSettings().shortDateFormat.size() +
-                   formatSettings().longTimeFormat.size()) +
-               3;
+    const FormatSettings& settings = formatSettings();
+    switch (traits.valueClass) {
+    case FieldValueClass::Date:
+        return int(settings.shortDateFormat.size());
+    case FieldValueClass::Time:
+        return int(settings.longTimeFormat.size()) + 2;
+    case FieldValueClass::DateTime:
+        return int(settings.shortDateFormat.size() + settings.longTimeFormat.size()) + 3;
     default:
-        return 10;
+        return traits.displayWidth;
     }
 }
 
@@ -166,7 +136,7 @@ QVariant toTextForm(const Conversion& c)
         s = numberText(c.value.toDouble());
     else if (c.typeId == QMetaType::QDate)
         s = formatSettings().formatDate(c.value.toDate());
-    if (c.size > 0 && (c.type == ftString || c.type == ftFixedChar) && s.size() > c.size)
+    if (c.size > 0 && fieldTypeTraits(c.type).cutToSize && s.size() > c.size)
         s.truncate(c.size);
     return s;
 }
@@ -191,16 +161,10 @@ QVariant toIntegerForm(const Conversion& c)
             c.invalid(c.value.toString());
         v = std::nearbyint(v);
     }
-    double lo = -2147483648.0, hi = 2147483647.0;
-    if (c.type == ftSmallint)
-        lo = -32768, hi = 32767;
-    else if (c.type == ftWord)
-        lo = 0, hi = 65535;
-    else if (c.type == ftLargeint)
-        lo = -9.2e18, hi = 9.2e18;
-    if (v < lo || v > hi)
+    const FieldTypeTraits& traits = fieldTypeTraits(c.type);
+    if (v < traits.minimum || v > traits.maximum)
         c.invalid(c.isText ? c.text : c.value.toString());
-    if (c.type == ftLargeint)
+    if (traits.valueClass == FieldValueClass::LargeInteger)
         return QVariant(qint64(v));
     return QVariant(int(v));
 }
@@ -318,36 +282,26 @@ using Converter = QVariant (*)(const Conversion&);
 
 Converter converterFor(TFieldType type)
 {
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo:
+    switch (fieldTypeTraits(type).valueClass) {
+    case FieldValueClass::Text:
         return toTextForm;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
+    case FieldValueClass::Integer:
+    case FieldValueClass::LargeInteger:
         return toIntegerForm;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    case FieldValueClass::Float:
         return toFloatForm;
-    case ftBoolean:
+    case FieldValueClass::Boolean:
         return toBooleanForm;
-    case ftDate:
+    case FieldValueClass::Date:
         return toDateForm;
-    case ftTime:
+    case FieldValueClass::Time:
         return toTimeForm;
-    case ftDateTime:
-    case ftTimeStamp:
+    case FieldValueClass::DateTime:
         return toDateTimeForm;
-    default:
-        return toBytesForm;
+    case FieldValueClass::Bytes:
+        break;
     }
+    return toBytesForm;
 }
 
 } // namespace
@@ -385,18 +339,14 @@ QString TField::textOf(const QVariant& value) const
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    switch (m_dataType) {
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    switch (fieldTypeTraits(m_dataType).valueClass) {
+    case FieldValueClass::Float:
         return numberText(value.toDouble());
-    case ftDate:
+    case FieldValueClass::Date:
         return formatSettings().formatDate(value.toDate());
-    case ftTime:
+    case FieldValueClass::Time:
         return formatSettings().formatTime(value.toTime());
-    case ftDateTime:
-    case ftTimeStamp: {
+    case FieldValueClass::DateTime: {
         const QDateTime dt = value.toDateTime();
         // Midnight shows the date alone, as the engine's date-time text does.
         if (dt.time() == QTime(0, 0))
@@ -404,7 +354,7 @@ QString TField::textOf(const QVariant& value) const
         return formatSettings().formatDate(dt.date()) + QLatin1Char(' ') +
                formatSettings().formatTime(dt.time());
     }
-    case ftBoolean:
+    case FieldValueClass::Boolean:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     default:
         return value.toString();

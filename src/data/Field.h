@@ -130,10 +130,3 @@ private:
     QString m_lookupResultField;
     CalcFunction m_calcFunction;
 };
-
-// Integer types (ftSmallint, ftInteger, ftWord, ftAutoInc, ftLargeint).
-bool isIntegerType(TFieldType type);
-// Floating-point types (ftFloat, ftCurrency, ftBCD, ftFMTBcd).
-bool isFloatType(TFieldType type);
-// Text types (ftString, ftFixedChar, ftWideString, ftMemo, ftFmtMemo).
-bool isTextType(TFieldType type);

@@ -11,41 +11,6 @@ namespace {
 
 constexpr double kMsecsPerDay = 86400000.0;
 
-enum class TypeClass { Text, Number, Boolean, Date, DateTime, Time, None };
-
-TypeClass classOf(TFieldType type)
-{
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo:
-        return TypeClass::Text;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-        return TypeClass::Number;
-    case ftBoolean:
-        return TypeClass::Boolean;
-    case ftDate:
-        return TypeClass::Date;
-    case ftDateTime:
-    case ftTimeStamp:
-        return TypeClass::DateTime;
-    case ftTime:
-        return TypeClass::Time;
-    default:
-        return TypeClass::None;
-    }
-}
-
 QString withoutTrailingBlanks(const QString& s)
 {
     qsizetype n = s.size();
@@ -149,8 +114,8 @@ FilterNode compileFilterComparison(int field, TFieldType type, const QString& na
     node.kind = FilterNode::Kind::Compare;
     const bool isText = literal.kind == FilterLiteral::Kind::Text;
     const QString trimmed = literal.text.trimmed();
-    switch (classOf(type)) {
-    case TypeClass::Text: {
+    switch (fieldTypeTraits(type).valueClass) {
+    case FieldValueClass::Text: {
         if (!isText)
             throwUnsuitable(name, literal, QStringLiteral("текст в апострофах"));
         node.valueClass = FilterValueClass::Text;
@@ -164,14 +129,16 @@ FilterNode compileFilterComparison(int field, TFieldType type, const QString& na
         node.text = s;
         return node;
     }
-    case TypeClass::Number:
+    case FieldValueClass::Integer:
+    case FieldValueClass::LargeInteger:
+    case FieldValueClass::Float:
         node.valueClass = FilterValueClass::Number;
         if (literal.kind == FilterLiteral::Kind::Number)
             node.number = literal.number;
         else if (!isText || !readNumberText(trimmed, node.number))
             throwUnsuitable(name, literal, QStringLiteral("число"));
         return node;
-    case TypeClass::Boolean:
+    case FieldValueClass::Boolean:
         node.valueClass = FilterValueClass::Boolean;
         if (literal.kind == FilterLiteral::Kind::Boolean)
             node.number = literal.boolean ? 1 : 0;
@@ -182,7 +149,7 @@ FilterNode compileFilterComparison(int field, TFieldType type, const QString& na
         else
             throwUnsuitable(name, literal, QStringLiteral("True или False"));
         return node;
-    case TypeClass::Date: {
+    case FieldValueClass::Date: {
         node.valueClass = FilterValueClass::Date;
         QDate date;
         if (!isText || !readDate(trimmed, date))
@@ -192,14 +159,14 @@ FilterNode compileFilterComparison(int field, TFieldType type, const QString& na
         node.number = double(date.toJulianDay());
         return node;
     }
-    case TypeClass::DateTime:
+    case FieldValueClass::DateTime:
         node.valueClass = FilterValueClass::DateTime;
         if (!isText || !readDateTime(trimmed, node.number))
             throwUnsuitable(name, literal,
                             QStringLiteral("дата в формате %1 и, возможно, время")
                                 .arg(formatSettings().shortDateFormat));
         return node;
-    case TypeClass::Time: {
+    case FieldValueClass::Time: {
         node.valueClass = FilterValueClass::Time;
         QTime time;
         if (!isText || !readTime(trimmed, time))
@@ -209,7 +176,7 @@ FilterNode compileFilterComparison(int field, TFieldType type, const QString& na
         node.number = time.msecsSinceStartOfDay();
         return node;
     }
-    case TypeClass::None:
+    case FieldValueClass::Bytes:
         break;
     }
     throwFilterError(QStringLiteral("поле '%1' типа %2 нельзя сравнивать со значением %3")

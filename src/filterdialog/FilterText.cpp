@@ -94,23 +94,16 @@ int operatorIndex(const QString& token)
 
 ValueClass valueClassOf(TFieldType type)
 {
-    switch (type) {
-    case ftString:
-    case ftDate:
-    case ftDateTime:
+    switch (fieldTypeTraits(type).clauseValue) {
+    case ClauseValueForm::Quoted:
         return ValueClass::Quoted;
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBytes:
-    case ftVarBytes:
-    case ftAutoInc:
+    case ClauseValueForm::Number:
+    case ClauseValueForm::Bare:
         return ValueClass::Plain;
-    default:
-        return ValueClass::None;
+    case ClauseValueForm::None:
+        break;
     }
+    return ValueClass::None;
 }
 
 QString clause(const ConditionLine& line)
@@ -150,19 +143,10 @@ bool numberExpected(const ConditionLine& line)
 {
     if (clause(line).isEmpty())
         return false;
-    switch (line.field->DataType()) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftAutoInc: {
-        double number = 0;
-        return !readFilterNumber(trimmed(line.value), number);
-    }
-    default:
+    if (fieldTypeTraits(line.field->DataType()).clauseValue != ClauseValueForm::Number)
         return false;
-    }
+    double number = 0;
+    return !readFilterNumber(trimmed(line.value), number);
 }
 
 QStringList lineTexts(const QString& filter)

@@ -33,11 +33,12 @@ QString operatorToken(const QString& item);
 // without regard to case; -1 when none does.
 int operatorIndex(const QString& token);
 
-// How a field's values are written in a clause.
+// How a field's values are written in a clause, by its type's clause value
+// form (FieldTypeTraits).
 enum class ValueClass {
-    Quoted, // ftString, ftDate, ftDateTime: blank, 'value', blank
-    Plain,  // number types, ftBytes, ftVarBytes, ftAutoInc: blank, value, blank
-    None,   // every other type: the clause ends after the operator
+    Quoted, // form Quoted (ftString, ftDate, ftDateTime): blank, 'value', blank
+    Plain,  // form Number or Bare (number types, ftBytes, ...): blank, value, blank
+    None,   // form None: the clause ends after the operator
 };
 ValueClass valueClassOf(TFieldType type);
 
@@ -57,9 +58,10 @@ struct ConditionLine
 // apostrophe is doubled, so that the value reads back as typed.
 QString clause(const ConditionLine& line);
 
-// True when the line is complete, its field holds numbers (integer, float,
-// currency types) and its trimmed value does not read as a number (digits
-// with an optional sign, '.' fraction and exponent).
+// True when the line is complete, its field's type has the clause value
+// form Number (integer, float, currency types) and its trimmed value does
+// not read as a number (digits with an optional sign, '.' fraction and
+// exponent).
 bool numberExpected(const ConditionLine& line);
 
 // Splits a dataset filter text into line texts, first line first. The text

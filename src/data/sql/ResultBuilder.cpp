@@ -1,6 +1,7 @@
 #include "data/sql/ResultBuilder.h"
 
 #include "data/DatabaseError.h"
+#include "data/FieldType.h"
 #include "data/sql/SqlConnection.h"
 
 #include <QDate>
@@ -109,44 +110,34 @@ QVariant valueForField(const QVariant& raw, TFieldType type)
 {
     if (!raw.isValid())
         return QVariant();
-    switch (type) {
-    case ftDate:
+    switch (fieldTypeTraits(type).valueClass) {
+    case FieldValueClass::Date:
         if (isText(raw))
             return QDate::fromString(raw.toString(), Qt::ISODate);
         return QDate::fromJulianDay(wholeNumber(raw));
-    case ftTime: {
+    case FieldValueClass::Time: {
         const QString s = raw.toString();
         return QTime::fromString(s, s.contains(QLatin1Char('.')) ? QStringLiteral("HH:mm:ss.zzz")
                                                                  : QStringLiteral("HH:mm:ss"));
     }
-    case ftDateTime:
-    case ftTimeStamp:
+    case FieldValueClass::DateTime:
         return QDateTime::fromString(raw.toString(), Qt::ISODateWithMs);
-    case ftBoolean:
+    case FieldValueClass::Boolean:
         return QVariant(wholeNumber(raw) != 0);
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
+    case FieldValueClass::Integer:
         return QVariant(int(wholeNumber(raw)));
-    case ftLargeint:
+    case FieldValueClass::LargeInteger:
         return QVariant(wholeNumber(raw));
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    case FieldValueClass::Float:
         return QVariant(raw.toDouble());
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo:
+    case FieldValueClass::Text:
         return QVariant(textOf(raw));
-    default:
-        if (raw.typeId() == QMetaType::QByteArray)
-            return raw;
-        return QVariant(textOf(raw).toUtf8());
+    case FieldValueClass::Bytes:
+        break;
     }
+    if (raw.typeId() == QMetaType::QByteArray)
+        return raw;
+    return QVariant(textOf(raw).toUtf8());
 }
 
 TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, size_t col)

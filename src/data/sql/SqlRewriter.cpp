@@ -1,6 +1,7 @@
 #include "data/sql/SqlRewriter.h"
 
 #include "data/DatabaseError.h"
+#include "data/FieldType.h"
 #include "support/AdString.h"
 #include "support/FormatSettings.h"
 
@@ -13,6 +14,13 @@ namespace {
 bool isNameToken(const SqlToken& t)
 {
     return t.kind == SqlToken::Word || t.kind == SqlToken::QuotedId;
+}
+
+// Columns of date fields, which the table sources give SQLite as Julian day
+// numbers: literals compared with them are rewritten to such numbers too.
+bool isJulianDayColumn(const TableFieldDef& f)
+{
+    return fieldTypeTraits(f.type).valueClass == FieldValueClass::Date;
 }
 
 // Operators that bind tighter than comparisons: a literal next to one of
@@ -133,7 +141,7 @@ public:
             const TableFieldDef* f = resolve(start, &end);
             if (f && end == last) {
                 *first = start;
-                return f->type == ftDate;
+                return isJulianDayColumn(*f);
             }
         }
         return false;
@@ -142,7 +150,7 @@ public:
     bool dateColumnStartingAt(int first, int* last) const
     {
         const TableFieldDef* f = resolve(first, last);
-        return f && f->type == ftDate;
+        return f && isJulianDayColumn(*f);
     }
 
     void replaceLiteral(int i)

@@ -1,5 +1,6 @@
 #include "data/sql/TableSource.h"
 
+#include "data/FieldType.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/DbfTableSource.h"
 #include "data/sql/SqlTokenizer.h"
@@ -31,33 +32,23 @@ TableSource::TableSource(std::shared_ptr<TableFile> table) : m_table(std::move(t
 
 SqlColumnClass TableSource::classOf(TFieldType type)
 {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftBoolean:
+    switch (fieldTypeTraits(type).valueClass) {
+    case FieldValueClass::Integer:
+    case FieldValueClass::LargeInteger:
+    case FieldValueClass::Boolean:
         return SqlColumnClass::Integer;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
+    case FieldValueClass::Float:
         return SqlColumnClass::Real;
-    case ftDate:
+    case FieldValueClass::Date:
         return SqlColumnClass::Date;
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp:
+    case FieldValueClass::Text:
+    case FieldValueClass::Time:
+    case FieldValueClass::DateTime:
         return SqlColumnClass::Text;
-    default:
-        return SqlColumnClass::Blob;
+    case FieldValueClass::Bytes:
+        break;
     }
+    return SqlColumnClass::Blob;
 }
 
 int TableSource::columnNamed(const QString& name) const
