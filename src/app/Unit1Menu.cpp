@@ -4,10 +4,10 @@
 #include "app/WindowDialogs.h"
 #include "controls/FormStorage.h"
 #include "controls/Panel.h"
-#include "controls/SettingsFile.h"
 #include "controls/WaitCursor.h"
 #include "data/PathResolver.h"
 #include "data/Query.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
-#include "controls/StoredValueText.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredValueText.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -11,7 +11,6 @@
 #include "controls/DBNavigator.h"
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
 #include "data/DatabaseError.h"
 #include "data/FileAccess.h"
@@ -26,6 +25,7 @@
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
 #include "report/ReportFormat.h"
+#include "settings/SettingsFile.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

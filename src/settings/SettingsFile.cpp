@@ -1,4 +1,4 @@
-#include "controls/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
