@@ -93,6 +93,11 @@ std::optional<int> parseInteger(const QString& text)
     return v;
 }
 
+int parseIntegerOrZero(const QString& text)
+{
+    return parseInteger(text).value_or(0);
+}
+
 QString formatIntegers(const std::initializer_list<int>& values)
 {
     QStringList parts;

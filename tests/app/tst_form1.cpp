@@ -3,6 +3,7 @@
 #include "DialogReceivers.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
+#include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
