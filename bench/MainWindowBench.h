@@ -7,7 +7,7 @@
 #include "SampleLog.h"
 #include "app/Unit1.h"
 #include "controls/DateTimePicker.h"
-#include "controls/SettingsFile.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "MainWindowBench.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
-#include "controls/SettingsFile.h"
 #include "data/sql/Query.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QApplication>

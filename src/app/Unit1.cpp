@@ -2,6 +2,7 @@
 
 #include "app/LogPass.h"
 #include "app/ReportDataLink.h"
+#include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBGrid.h"
@@ -77,7 +78,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     m_logDirectory = defaultLogDirectory();
     guarded(this, [this] {
         m_logDirectory = withTrailingSeparator(
-            FormStorage1->readString(QStringLiteral("LogDirectory"), m_logDirectory));
+            FormStorage1->readString(WindowSettingNames::logDirectory, m_logDirectory));
     });
     Query1->SetDatabaseName(m_logDirectory);
     Query3->SetDatabaseName(m_logDirectory);

@@ -244,9 +244,6 @@ QString reportOrderOf(const TQuery& query);
 // otherwise (the report's own order is used then).
 QString validReportOrder(const QString& order);
 
-// The default log directory: the proxy's installation folder on the proxy
-// host's shared drive.
-QString defaultLogDirectory();
 // The log directory setting as a prefix of the log's file name: a folder
 // written without its trailing separator gets one (an empty setting, the
 // working folder, stays empty).

@@ -4,6 +4,7 @@
 #include "app/LogPass.h"
 #include "app/ReportDataLink.h"
 #include "app/Unit1.h"
+#include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -125,11 +126,6 @@ int designWidth(const QWidget* control, int width)
 const int kGapMargin = 4;
 
 } // namespace
-
-QString defaultLogDirectory()
-{
-    return QStringLiteral("\\\\PROXY\\C$\\Program Files\\WinGate\\");
-}
 
 QString withTrailingSeparator(const QString& directory)
 {
@@ -450,12 +446,15 @@ void TForm1::createReportTab()
     };
     CheckBox2 = named(new QCheckBox(Panel1), "CheckBox2");
     SpinEdit1 = named(new TSpinEdit(Panel1), "SpinEdit1");
-    SpinEdit1->SetValue(1000);
+    const ReportThresholds design = WindowSettings().thresholds;
+    CheckBox2->setChecked(design.trafficOn);
+    SpinEdit1->SetValue(int(design.kilobytes));
     threshold(CheckBox2, SpinEdit1, QStringLiteral("Не показывать строки с трафиком менее"),
               QStringLiteral("Кбайт"), 36);
     CheckBox3 = named(new QCheckBox(Panel1), "CheckBox3");
     SpinEdit4 = named(new TSpinEdit(Panel1), "SpinEdit4");
-    SpinEdit4->SetValue(300);
+    CheckBox3->setChecked(design.timeOn);
+    SpinEdit4->SetValue(int(design.seconds));
     threshold(CheckBox3, SpinEdit4, QStringLiteral("Не показывать строки с временем менее"),
               QStringLiteral("сек."), 57);
     layout->addWidget(Panel1);
@@ -556,10 +555,11 @@ void TForm1::createStorage()
     FormStorage1->addStoredProperty(DateTimePicker2);
     FormStorage1->addStoredProperty(DateTimePicker3);
     FormStorage1->addStoredProperty(DateTimePicker4);
-    FormStorage1->addStoredProperty(CheckBox2);
-    FormStorage1->addStoredProperty(CheckBox3);
-    FormStorage1->addStoredProperty(SpinEdit1);
-    FormStorage1->addStoredProperty(SpinEdit4);
+    // The thresholds under the names the command line reads them by.
+    FormStorage1->addStoredProperty(CheckBox2, WindowSettingNames::trafficOn);
+    FormStorage1->addStoredProperty(CheckBox3, WindowSettingNames::timeOn);
+    FormStorage1->addStoredProperty(SpinEdit1, WindowSettingNames::kilobytes);
+    FormStorage1->addStoredProperty(SpinEdit4, WindowSettingNames::seconds);
     // The period presets: the decade, month and year first, then the item,
     // whose choice sets the date pickers from them.
     FormStorage1->addStoredProperty(SpinEdit2);

@@ -2,12 +2,13 @@
 #include "app/AboutDialog.h"
 #include "app/Unit1.h"
 #include "app/WindowDialogs.h"
+#include "app/WindowSettings.h"
 #include "controls/FormStorage.h"
 #include "controls/Panel.h"
-#include "controls/SettingsFile.h"
 #include "controls/WaitCursor.h"
 #include "data/PathResolver.h"
 #include "data/sql/Query.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QCheckBox>
@@ -28,7 +29,7 @@ void TForm1::setLogDirectory(const QString& directory)
     WaitCursor wait;
     m_logDirectory = withTrailingSeparator(directory);
     // Stored at once: the choice outlives a window that is killed.
-    FormStorage1->writeString(QStringLiteral("LogDirectory"), m_logDirectory);
+    FormStorage1->writeString(WindowSettingNames::logDirectory, m_logDirectory);
     Query1->Close();
     Query3->Close();
     Query1->SetDatabaseName(m_logDirectory);

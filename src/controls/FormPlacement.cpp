@@ -1,9 +1,9 @@
 #include "controls/FormPlacement.h"
 
 #include "controls/ErrorReport.h"
-#include "controls/SettingsFile.h"
 #include "controls/StorageLink.h"
-#include "controls/StoredValueText.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredValueText.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -2,9 +2,9 @@
 
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
-#include "controls/StoredValueText.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredValueText.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -52,9 +52,14 @@ void TFormStorage::addStoredProperty(TDateTimePicker* picker)
 
 void TFormStorage::addStoredProperty(QAbstractButton* checkBox)
 {
+    addStoredProperty(checkBox, checkBox->objectName() + QStringLiteral(".Checked"));
+}
+
+void TFormStorage::addStoredProperty(QAbstractButton* checkBox, const QString& entry)
+{
     QPointer<QAbstractButton> b(checkBox);
     addStoredProperty(
-        checkBox->objectName() + QStringLiteral(".Checked"),
+        entry,
         [b]() -> std::optional<QString> {
             if (!b)
                 return std::nullopt;
@@ -74,9 +79,14 @@ void TFormStorage::addStoredProperty(QAbstractButton* checkBox)
 
 void TFormStorage::addStoredProperty(TSpinEdit* spinEdit)
 {
+    addStoredProperty(spinEdit, spinEdit->objectName() + QStringLiteral(".Value"));
+}
+
+void TFormStorage::addStoredProperty(TSpinEdit* spinEdit, const QString& entry)
+{
     QPointer<TSpinEdit> s(spinEdit);
     addStoredProperty(
-        spinEdit->objectName() + QStringLiteral(".Value"),
+        entry,
         [s]() -> std::optional<QString> {
             if (!s)
                 return std::nullopt;
@@ -84,7 +94,7 @@ void TFormStorage::addStoredProperty(TSpinEdit* spinEdit)
         },
         [s](const QString& text) {
             if (s)
-                s->SetValue(StoredValueText::parseInteger(text).value_or(0));
+                s->SetValue(StoredValueText::parseIntegerOrZero(text));
         });
 }
 

@@ -43,6 +43,10 @@ public:
     void addStoredProperty(TDateTimePicker* picker);
     void addStoredProperty(QAbstractButton* checkBox);
     void addStoredProperty(TSpinEdit* spinEdit);
+    // The same under an entry named by the caller rather than the control:
+    // an entry without "." is its own value name ("CheckBox2_Checked").
+    void addStoredProperty(QAbstractButton* checkBox, const QString& entry);
+    void addStoredProperty(TSpinEdit* spinEdit, const QString& entry);
 
     // The entries, in order.
     QStringList storedProperties() const;

@@ -2,10 +2,10 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/Graphics.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpeedBarSetup.h"
 #include "controls/StorageLink.h"
-#include "controls/StoredValueText.h"
+#include "settings/SettingsFile.h"
+#include "settings/StoredValueText.h"
 
 #include <QBoxLayout>
 #include <QContextMenuEvent>

@@ -3,9 +3,9 @@
 // default snapshot written and read by the command menu.
 
 #include "controls/FormPlacement.h"
-#include "controls/SettingsFile.h"
 #include "controls/StorageLink.h"
 #include "grid/_Grid.h"
+#include "settings/SettingsFile.h"
 
 #include <QVector>
 #include <algorithm>

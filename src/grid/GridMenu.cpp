@@ -1,7 +1,7 @@
 #include "controls/FormPlacement.h"
-#include "controls/SettingsFile.h"
 #include "grid/GridCommands.h"
 #include "grid/_Grid.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
 #include <QMenu>

@@ -7,7 +7,6 @@
 #include "controls/DBGridColumns.h"
 #include "controls/ErrorReport.h"
 #include "controls/FontComboBox.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpeedBar.h"
 #include "controls/UserMessages.h"
 #include "data/dbase/DbfFile.h"
@@ -16,6 +15,7 @@
 #include "filterdialog/FilterDlg.h"
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
+#include "settings/SettingsFile.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

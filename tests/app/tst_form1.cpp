@@ -3,6 +3,7 @@
 #include "DialogReceivers.h"
 #include "SampleLog.h"
 #include "app/Unit1.h"
+#include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
@@ -11,7 +12,6 @@
 #include "controls/DBNavigator.h"
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
 #include "data/DatabaseError.h"
 #include "data/FileAccess.h"
@@ -26,6 +26,7 @@
 #include "grid/_Grid.h"
 #include "gridsetup/SetupGrd.h"
 #include "report/ReportFormat.h"
+#include "settings/SettingsFile.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

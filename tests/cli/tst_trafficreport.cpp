@@ -2,9 +2,9 @@
 #include "app/Unit1.h"
 #include "controls/DateTimePicker.h"
 #include "controls/MessageReceivers.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpinEdit.h"
 #include "report/ReportPeriod.h"
+#include "settings/SettingsFile.h"
 #include "support/Environment.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "controls/FormPlacement.h"
 #include "controls/MessageReceivers.h"
-#include "controls/SettingsFile.h"
 #include "controls/StorageLink.h"
+#include "settings/SettingsFile.h"
 
 #include <QFile>
 #include <QScreen>

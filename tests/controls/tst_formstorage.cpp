@@ -2,7 +2,7 @@
 #include "controls/FormStorage.h"
 #include "controls/MessageReceivers.h"
 #include "controls/SpinEdit.h"
-#include "controls/StoredValueText.h"
+#include "settings/StoredValueText.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -1,7 +1,7 @@
 #include "controls/FormPlacement.h"
-#include "controls/SettingsFile.h"
 #include "controls/SpeedBar.h"
 #include "controls/SpeedBarSetup.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "LogGridFixture.h"
 #include "controls/FormPlacement.h"
 #include "controls/MessageReceivers.h"
-#include "controls/SettingsFile.h"
 #include "grid/GridCommandReceivers.h"
+#include "settings/SettingsFile.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

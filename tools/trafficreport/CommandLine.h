@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowSettings.h"
+#include "app/WindowSettings.h"
 #include "report/ReportFormat.h"
 #include "report/ReportTable.h"
 

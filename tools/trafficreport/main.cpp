@@ -2,8 +2,8 @@
 // window, for scheduled runs. See usageText() or trafficreport --help.
 #include "CommandLine.h"
 #include "ProgressMeter.h"
-#include "WindowSettings.h"
 #include "app/LogPass.h"
+#include "app/WindowSettings.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
 #include "support/Environment.h"

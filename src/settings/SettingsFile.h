@@ -43,6 +43,9 @@ public:
     static QString programBaseName();
     // The name used for an empty one: the key path, or the INI file's name.
     static QString defaultName(bool useRegistry);
+    // The full path of an INI file name: as is when absolute, else in the
+    // user's configuration folder.
+    static QString iniFilePath(const QString& name);
     // The registry key path, or the full INI file path this object uses.
     QString location() const { return m_location; }
     bool usesRegistry() const { return m_registry; }

@@ -1,4 +1,4 @@
-#include "controls/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

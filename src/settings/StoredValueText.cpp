@@ -1,4 +1,4 @@
-#include "controls/StoredValueText.h"
+#include "settings/StoredValueText.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -91,6 +91,11 @@ std::optional<int> parseInteger(const QString& text)
     if (!ok)
         return std::nullopt;
     return v;
+}
+
+int parseIntegerOrZero(const QString& text)
+{
+    return parseInteger(text).value_or(0);
 }
 
 QString formatIntegers(const std::initializer_list<int>& values)

@@ -1,4 +1,4 @@
-#include "controls/StoredValueText.h"
+#include "settings/StoredValueText.h"
 
 #include <QLocale>
 #include <QtTest>

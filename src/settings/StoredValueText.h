@@ -26,6 +26,9 @@ QString formatInteger(int value);
 // A decimal integer, optionally signed and surrounded by blanks; nothing
 // when the text is not one or does not fit.
 std::optional<int> parseInteger(const QString& text);
+// Such an integer, or 0 when the text is not one: how a spin edit takes its
+// stored value.
+int parseIntegerOrZero(const QString& text);
 
 // A list of integers joined by "," ("10,20,830,609").
 QString formatIntegers(const std::initializer_list<int>& values);

@@ -1,4 +1,4 @@
-#include "controls/SettingsFile.h"
+#include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +81,12 @@ QString SettingsFile::defaultName(bool useRegistry)
     return programBaseName() + QStringLiteral(".ini");
 }
 
+QString SettingsFile::iniFilePath(const QString& name)
+{
+    const QFileInfo info(name);
+    return info.isAbsolute() ? info.filePath() : QDir(configFolder()).filePath(name);
+}
+
 SettingsFile::SettingsFile(bool useRegistry, const QString& name)
 {
     const QString given = name.isEmpty() ? defaultName(useRegistry) : name;
@@ -104,8 +110,7 @@ SettingsFile::SettingsFile(bool useRegistry, const QString& name)
             file = key.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty) +
                    QStringLiteral(".ini");
         }
-        const QFileInfo info(file);
-        m_location = info.isAbsolute() ? info.filePath() : QDir(configFolder()).filePath(file);
+        m_location = iniFilePath(file);
         checkIniFile();
         m_settings = std::make_unique<QSettings>(m_location, QSettings::IniFormat);
     }
