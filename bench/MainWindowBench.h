@@ -5,7 +5,7 @@
 
 #include "BenchSupport.h"
 #include "SampleLog.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "controls/DateTimePicker.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"

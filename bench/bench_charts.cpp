@@ -11,7 +11,7 @@
 // rows made in a plain loop, or a day's traffic from a plain loop over the
 // log, the IP map and the staff list.
 #include "MainWindowBench.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "charts/ChartBuilder.h"
 #include "charts/TrafficCharts.h"
 #include "data/Field.h"

@@ -12,7 +12,7 @@
 #include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/Field.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/Query.h"

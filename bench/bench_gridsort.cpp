@@ -9,11 +9,11 @@
 // and exits non-zero when the grid's order differs from the floor's.
 #include "LogFloor.h"
 #include "MainWindowBench.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/Field.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/Query.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 #include "support/FormatSettings.h"
 
 #include <QApplication>

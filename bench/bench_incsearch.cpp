@@ -16,12 +16,12 @@
 #include "LogFloor.h"
 #include "MainWindowBench.h"
 #include "app/LogDerivation.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/Field.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/Query.h"
-#include "grid/AdDBCtrl.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
+#include "grid/LocatorEdit.h"
 #include "support/FormatSettings.h"
 
 #include <QApplication>

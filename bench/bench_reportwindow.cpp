@@ -8,7 +8,7 @@
 // "report_window: <seconds> s, floor <seconds> s, ratio <x>", medians of
 // three, and exits non-zero when the grid's rows differ from the floor's.
 #include "MainWindowBench.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/Field.h"
 #include "data/sql/LocalSql.h"
 #include "data/sql/Query.h"

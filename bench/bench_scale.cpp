@@ -12,7 +12,7 @@
 #include "BenchSupport.h"
 #include "MainWindowBench.h"
 #include "SampleLog.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/sql/Query.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"

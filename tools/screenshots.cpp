@@ -5,7 +5,7 @@
 // The window's settings are named after this program: screenshots.ini in
 // the configuration folder. Run by scripts/screenshots under Xvfb; not
 // installed.
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "controls/DesignFont.h"
 #include "controls/QtTranslations.h"
 #include "support/Environment.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/DataSource.h"
 
 // Tells the window when the report's rows change as a whole (built, closed,

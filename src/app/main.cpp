@@ -1,6 +1,6 @@
 // trafficacct: accounts the Internet traffic the staff send through the
 // office's proxy server. Takes no arguments but --help and --version.
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "controls/DesignFont.h"
 #include "controls/QtTranslations.h"
 #include "support/Environment.h"

@@ -1,5 +1,5 @@
 // The dialog's entry point and its place in the grids' command menu.
-#include "filterdialog/FilterDlg.h"
+#include "filterdialog/FilterDialog.h"
 #include "grid/GridCommands.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "grid/GridFooters.h"
 
 #include "data/DatabaseError.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 
 TAdSFooter::TAdSFooter(TAdGridFooters* collection) : m_collection(collection)
 {

@@ -4,7 +4,7 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/StorageLink.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 #include "settings/SettingsFile.h"
 
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "controls/FormPlacement.h"
+#include "grid/AdDBGrid.h"
 #include "grid/GridCommands.h"
-#include "grid/_Grid.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"
 

@@ -1,7 +1,7 @@
 #include "controls/WaitCursor.h"
 #include "data/Table.h"
 #include "data/sql/Query.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 #include "support/AdString.h"
 
 #include <QRegularExpression>

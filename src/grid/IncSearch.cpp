@@ -1,6 +1,6 @@
 #include "grid/IncSearch.h"
 
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 
 TIncSearch::TIncSearch(TAdDBGrid* grid) : m_grid(grid) {}
 

@@ -3,8 +3,8 @@
 // the chooser's entries by their title captions.
 
 #include "data/DataSet.h"
-#include "grid/_Grid.h"
-#include "gridsetup/SetupGrd.h"
+#include "grid/AdDBGrid.h"
+#include "gridsetup/GridSetupForm.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Runs the main window's post-processing pass once and exits: the program
 // that tst_passkill kills at random moments. Arguments: the working folder
 // (users.db, ip.db); the settings (XDG_CONFIG_HOME) name the log folder.
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "data/sql/Query.h"
 #include "support/TestEnvironment.h"
 

@@ -1,6 +1,6 @@
 #include "../controls/ReportedErrors.h"
 #include "SampleLog.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "app/WindowSettings.h"
 #include "controls/SpinEdit.h"
 #include "settings/SettingsFile.h"

@@ -1,5 +1,5 @@
 #include "SampleLog.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "controls/DateTimePicker.h"
 #include "controls/MessageReceivers.h"
 #include "controls/SpinEdit.h"

@@ -1,7 +1,7 @@
 #include "DeletionOrders.h"
 #include "KeyInput.h"
 #include "ReportedErrors.h"
-#include "StaffTables.h"
+#include "StaffTablesFixture.h"
 #include "controls/DBCtrlGrid.h"
 #include "controls/DBEdit.h"
 #include "controls/DBLookupComboBox.h"

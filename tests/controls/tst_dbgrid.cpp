@@ -1,6 +1,6 @@
 #include "KeyInput.h"
 #include "ReportedErrors.h"
-#include "StaffTables.h"
+#include "StaffTablesFixture.h"
 #include "controls/DBGrid.h"
 #include "controls/DBNavigator.h"
 #include "support/FormatSettings.h"

@@ -1,7 +1,7 @@
 #include "DeletionOrders.h"
 #include "KeyInput.h"
 #include "ReportedErrors.h"
-#include "StaffTables.h"
+#include "StaffTablesFixture.h"
 #include "controls/DBLookupComboBox.h"
 #include "controls/ErrorReport.h"
 #include "support/FormatSettings.h"

@@ -1,6 +1,6 @@
 #include "KeyInput.h"
 #include "ReportedErrors.h"
-#include "StaffTables.h"
+#include "StaffTablesFixture.h"
 #include "controls/DBEdit.h"
 #include "controls/DBNavigator.h"
 #include "controls/ErrorReport.h"

@@ -3,7 +3,7 @@
 // Driving the filter dialog as a user does, and reading its lines back.
 
 #include "controls/Panel.h"
-#include "filterdialog/FilterDlg.h"
+#include "filterdialog/FilterDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

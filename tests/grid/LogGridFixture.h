@@ -7,7 +7,7 @@
 #include "data/DataSource.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/Query.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -5,8 +5,8 @@
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/sql/Query.h"
+#include "grid/AdDBGrid.h"
 #include "grid/GridCommandReceivers.h"
-#include "grid/_Grid.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -2,8 +2,8 @@
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "data/dbase/DbfFile.h"
-#include "grid/AdDBCtrl.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
+#include "grid/LocatorEdit.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

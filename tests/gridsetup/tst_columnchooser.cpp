@@ -2,7 +2,7 @@
 #include "ModalAnswer.h"
 #include "controls/DualListForm.h"
 #include "controls/SpeedBar.h"
-#include "gridsetup/SetupGrd.h"
+#include "gridsetup/GridSetupForm.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -4,9 +4,9 @@
 #include "controls/ErrorReport.h"
 #include "controls/FormPlacement.h"
 #include "controls/SpeedBar.h"
-#include "filterdialog/FilterDlg.h"
+#include "filterdialog/FilterDialog.h"
 #include "grid/GridCommandReceivers.h"
-#include "gridsetup/SetupGrd.h"
+#include "gridsetup/GridSetupForm.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

@@ -4,7 +4,7 @@
 #include "controls/ColorComboBox.h"
 #include "controls/FontComboBox.h"
 #include "controls/SpeedBar.h"
-#include "gridsetup/SetupGrd.h"
+#include "gridsetup/GridSetupForm.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
 

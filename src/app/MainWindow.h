@@ -63,7 +63,7 @@ public:
     // The threshold controls' state.
     ReportThresholds reportThresholds() const;
 
-    // --- report tab: period presets, totals, saving, printing (Unit1Report.cpp)
+    // --- report tab: period presets, totals, saving, printing (MainWindowReport.cpp)
     // A period item was chosen, or the decade, month or year of the chosen
     // one changed: the date pickers take the decade's or month's days.
     void RadioGroup1Click();
@@ -81,7 +81,7 @@ public:
     // Rewrites the report grid's totals line and the status line.
     void updateReportSummary();
 
-    // --- charts tab (Unit1Charts.cpp) ----------------------------------------------
+    // --- charts tab (MainWindowCharts.cpp) ----------------------------------------------
     // The report's rows as the grid holds them (after the filter, in its
     // order) with every report column, shown or not; none while no report.
     std::optional<ReportTable> chartRows() const;
@@ -94,7 +94,7 @@ public:
     // report tab shown.
     void selectReportRows(const QString& field, const QString& value);
 
-    // --- menus and the log folder (Unit1Menu.cpp) --------------------------------
+    // --- menus and the log folder (MainWindowMenu.cpp) --------------------------------
     // "Папка журнала прокси-сервера...": a folder dialog; the chosen folder
     // is stored at once and the log reopened from it.
     void N5Click();
@@ -194,7 +194,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Building the window from its design values (Unit1Design.cpp).
+    // Building the window from its design values (MainWindowDesign.cpp).
     void createDataSets();
     void createMenu();
     void createLogTab();

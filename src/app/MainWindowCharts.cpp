@@ -1,10 +1,10 @@
 // The charts tab: its sources, saving a chart, selecting a bar's rows.
+#include "app/MainWindow.h"
 #include "app/SaveFileTypes.h"
-#include "app/Unit1.h"
 #include "charts/TrafficCharts.h"
 #include "data/DataSource.h"
 #include "data/sql/Query.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 #include "report/ReportCharts.h"
 
 #include <QDir>

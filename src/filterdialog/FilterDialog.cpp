@@ -1,4 +1,4 @@
-#include "filterdialog/FilterDlg.h"
+#include "filterdialog/FilterDialog.h"
 
 #include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"

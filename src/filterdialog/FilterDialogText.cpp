@@ -2,7 +2,7 @@
 // controls, filling the controls from a dataset's filter text.
 #include "data/DataSet.h"
 #include "data/DatabaseError.h"
-#include "filterdialog/FilterDlg.h"
+#include "filterdialog/FilterDialog.h"
 #include "filterdialog/FilterText.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 #include "app/ColumnLayout.h"
 #include "app/LogDerivation.h"
 #include "app/LogPass.h"
+#include "app/MainWindow.h"
 #include "app/ReportDataLink.h"
-#include "app/Unit1.h"
 #include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
@@ -19,8 +19,8 @@
 #include "data/DataSource.h"
 #include "data/Table.h"
 #include "data/sql/Query.h"
+#include "grid/AdDBGrid.h"
 #include "grid/GridFooters.h"
-#include "grid/_Grid.h"
 #include "report/ReportQuery.h"
 
 #include <QAbstractButton>

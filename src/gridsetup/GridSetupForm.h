@@ -120,7 +120,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Builds the controls with their design values (SetupGrdDesign.cpp).
+    // Builds the controls with their design values (GridSetupFormDesign.cpp).
     void createControls();
     TColumn* selectedColumn() const;
     // All columns while BoxAll is ticked, else the selected one.

@@ -1,8 +1,8 @@
-#include "grid/AdDBCtrl.h"
+#include "grid/LocatorEdit.h"
 
 #include "controls/WaitCursor.h"
 #include "data/DataSet.h"
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 #include "support/AdString.h"
 #include "support/FormatSettings.h"
 

@@ -1,9 +1,9 @@
-#include "grid/_Grid.h"
+#include "grid/AdDBGrid.h"
 
 #include "controls/StorageLink.h"
-#include "grid/AdDBCtrl.h"
 #include "grid/GridCommands.h"
 #include "grid/GridText.h"
+#include "grid/LocatorEdit.h"
 #include "support/Environment.h"
 
 #include <QFontMetrics>

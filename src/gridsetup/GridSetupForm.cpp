@@ -1,11 +1,11 @@
-#include "gridsetup/SetupGrd.h"
+#include "gridsetup/GridSetupForm.h"
 
 #include "controls/ColorComboBox.h"
 #include "controls/FontComboBox.h"
 #include "controls/FormAutoSize.h"
 #include "controls/SpeedBar.h"
+#include "grid/AdDBGrid.h"
 #include "grid/GridCommands.h"
-#include "grid/_Grid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

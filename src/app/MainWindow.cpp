@@ -1,4 +1,4 @@
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 
 #include "app/LogPass.h"
 #include "app/ReportDataLink.h"
@@ -19,9 +19,9 @@
 #include "data/TableFile.h"
 #include "data/paradox/StaffTables.h"
 #include "data/sql/Query.h"
-#include "filterdialog/FilterDlg.h"
-#include "grid/_Grid.h"
-#include "gridsetup/SetupGrd.h"
+#include "filterdialog/FilterDialog.h"
+#include "grid/AdDBGrid.h"
+#include "gridsetup/GridSetupForm.h"
 #include "report/LogSizeWatch.h"
 #include "report/ReportQuery.h"
 #include "support/Environment.h"

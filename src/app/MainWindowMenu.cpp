@@ -1,6 +1,6 @@
 // The menus "Настройки" and "Помощь", and the log tab's notice of a missing log.
 #include "app/AboutDialog.h"
-#include "app/Unit1.h"
+#include "app/MainWindow.h"
 #include "app/WindowDialogs.h"
 #include "app/WindowSettings.h"
 #include "controls/FormStorage.h"

@@ -8,8 +8,8 @@
 #include "controls/FontComboBox.h"
 #include "controls/FormAutoSize.h"
 #include "controls/SpeedBar.h"
-#include "grid/_Grid.h"
-#include "gridsetup/SetupGrd.h"
+#include "grid/AdDBGrid.h"
+#include "gridsetup/GridSetupForm.h"
 #include "gridsetup/ToolbarPictures.h"
 
 #include <QCheckBox>
