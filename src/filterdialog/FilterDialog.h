@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 
 class QCheckBox;
@@ -143,9 +142,6 @@ private:
 
     int m_modalResult = mrNone;
 };
-
-// The dialog's form while ShowFilterDialog runs; null otherwise.
-extern QPointer<TFormFltr> FormFltr;
 
 // Opens the dialog modally on a dataset: fills the field lists and the lines
 // from its filter text, then runs the dialog. The form is freed in every

@@ -4,13 +4,10 @@
 
 #include <memory>
 
-QPointer<TFormFltr> FormFltr;
-
 void ShowFilterDialog(TDataSet* DataSet)
 {
     // Freed on every way out, an error while opening included.
     auto form = std::make_unique<TFormFltr>();
-    FormFltr = form.get();
     form->FDataSet = DataSet;
     form->SetFields();
     form->SetFilterString();

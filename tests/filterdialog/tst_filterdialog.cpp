@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -64,6 +65,15 @@ class TestFilterDialog : public QObject
 private:
     // Russian format settings and a fixed clock while the test object lives.
     TestEnvironment m_env;
+
+    // No filter dialog is left after ShowFilterDialog returned: it is freed
+    // on every way out.
+    static bool noDialogLeft()
+    {
+        const QWidgetList widgets = QApplication::allWidgets();
+        return std::none_of(widgets.begin(), widgets.end(),
+                            [](QWidget* w) { return qobject_cast<TFormFltr*>(w) != nullptr; });
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -444,7 +454,7 @@ private slots:
             error = e.message();
         }
         QCOMPARE(error, message);
-        QVERIFY(FormFltr.isNull()); // freed
+        QVERIFY(noDialogLeft()); // freed
         QCoreApplication::processEvents();
         QVERIFY(!dialogShown);
         QCOMPARE(m_table->Filter(), filter);
@@ -887,7 +897,7 @@ private slots:
         ShowFilterDialog(m_table.get());
         QVERIFY(modal);
         QCOMPARE(seenLines, QStringList({"-|Байт|>|10240", "И|Время|>|60"}));
-        QVERIFY(FormFltr.isNull());
+        QVERIFY(noDialogLeft());
         QCOMPARE(m_table->Filter(), QStringLiteral(" BytesAll > 10240 "));
         QCOMPARE(shownNames(*m_table), QStringList({"Иванов", "Сидоров", "Орлов"}));
 
@@ -949,7 +959,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!dialogShown);
         QCOMPARE(errors, QStringList{"Report: Поле 'ROLL' не найдено"});
-        QVERIFY(FormFltr.isNull());
+        QVERIFY(noDialogLeft());
     }
 };
 
