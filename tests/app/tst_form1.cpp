@@ -763,7 +763,7 @@ private slots:
         } else {
             TDataSet* opened = nullptr;
             QTimer::singleShot(0, &form, [&] {
-                if (TFormFltr* dialog = FormFltr) {
+                if (auto* dialog = qobject_cast<TFormFltr*>(QApplication::activeModalWidget())) {
                     opened = dialog->FDataSet;
                     dialog->reject();
                 }

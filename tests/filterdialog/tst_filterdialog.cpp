@@ -880,7 +880,7 @@ private slots:
         bool modal = false;
         auto drive = [&](QStringList script) {
             QTimer::singleShot(0, this, [&, script] {
-                TFormFltr* form = FormFltr;
+                auto* form = qobject_cast<TFormFltr*>(QApplication::activeModalWidget());
                 if (!form) {
                     if (QWidget* other = QApplication::activeModalWidget())
                         other->close();
@@ -904,7 +904,7 @@ private slots:
         // Reopened, the dialog shows what it wrote; Escape keeps it.
         modal = false;
         QTimer::singleShot(0, this, [&] {
-            if (TFormFltr* form = FormFltr) {
+            if (auto* form = qobject_cast<TFormFltr*>(QApplication::activeModalWidget())) {
                 modal = form->isModal();
                 seenLines = shownLines(*form);
                 QTest::keyClick(edit(*form, 1), Qt::Key_Escape);
@@ -937,7 +937,7 @@ private slots:
 
         TDataSet* opened = nullptr;
         QTimer::singleShot(0, this, [&] {
-            if (TFormFltr* form = FormFltr) {
+            if (auto* form = qobject_cast<TFormFltr*>(QApplication::activeModalWidget())) {
                 opened = form->FDataSet;
                 form->reject();
             }
