@@ -597,7 +597,8 @@ private slots:
             {"commit", FileReplacement::Step::Commit}};
         for (const char* operation : {"edit", "insert", "delete"}) {
             for (const auto& [name, step] : steps)
-                QTest::addRow("%s, %s", operation, name) << QString::fromLatin1(operation) << step;
+                QTest::newRow(QByteArray(operation).append(", ").append(name).constData())
+                    << QString::fromLatin1(operation) << step;
         }
     }
     void failedStaffTableWriteKeepsTheRecords()
