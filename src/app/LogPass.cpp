@@ -96,14 +96,17 @@ bool blank(const QVariant& text)
     return text.toString().trimmed().isEmpty();
 }
 
-// Whether the pass would write a record with these stored and derived values.
-bool changes(const QVariant& site, const QVariant& date, const QVariant& time,
-             const QVariant& newSite, const QVariant& newDate, const QVariant& newTime)
+// Whether the pass would write a record whose SITE is blank: it gets an
+// address, or its DATE or TIME differ from the derived ones. Stored DATE and
+// TIME are read only for a record without an address (`date` and `time`
+// read them), so the usual record costs no decoding.
+template <class Date, class Time>
+bool changes(const QString& newSite, const QVariant& newDate, const QString& newTime,
+             const Date& date, const Time& time)
 {
-    if (!blank(site))
-        return false; // processed
-    return site.toString().trimmed() != newSite.toString().trimmed() ||
-           date.toDate() != newDate.toDate() || time.toString().trimmed() != timeText(newTime);
+    if (!newSite.trimmed().isEmpty())
+        return true;
+    return date().toDate() != newDate.toDate() || time().toString().trimmed() != newTime;
 }
 
 } // namespace
@@ -111,12 +114,13 @@ bool changes(const QVariant& site, const QVariant& date, const QVariant& time,
 bool needsPass(const TDataSet& log, int row)
 {
     const PassFields f(log);
-    const QVariant site = log.ViewValueOfRow(row, f.site);
-    if (!blank(site))
+    if (!blank(log.ViewValueOfRow(row, f.site)))
         return false;
-    return changes(site, log.ViewValueOfRow(row, f.date), log.ViewValueOfRow(row, f.time),
-                   log.ViewValueOfRow(row, f.calcSite), log.ViewValueOfRow(row, f.calcDate),
-                   log.ViewValueOfRow(row, f.calcTime));
+    return changes(
+        log.ViewValueOfRow(row, f.calcSite).toString(), log.ViewValueOfRow(row, f.calcDate),
+        timeText(log.ViewValueOfRow(row, f.calcTime)),
+        [&] { return log.ViewValueOfRow(row, f.date); },
+        [&] { return log.ViewValueOfRow(row, f.time); });
 }
 
 Outcome run(TDataSet& log, const Progress& progress)
@@ -133,14 +137,15 @@ Outcome run(TDataSet& log, const Progress& progress)
             // values are read before any field is set: each change of the
             // record computes them anew.
             log.Edit();
-            const QVariant newSite = f.calcSite->Value();
+            const QString newSite = f.calcSite->AsString();
             const QVariant newDate = f.calcDate->Value();
-            const QVariant newTime = f.calcTime->Value();
-            if (changes(f.site->Value(), f.date->Value(), f.time->Value(), newSite, newDate,
-                        newTime)) {
-                f.site->SetAsString(newSite.toString());
+            const QString newTime = timeText(f.calcTime->Value());
+            if (changes(
+                    newSite, newDate, newTime, [&] { return f.date->Value(); },
+                    [&] { return f.time->Value(); })) {
+                f.site->SetAsString(newSite);
                 f.date->SetValue(newDate);
-                f.time->SetAsString(timeText(newTime));
+                f.time->SetAsString(newTime);
                 try {
                     log.Post();
                     derived = newDate.toDate();
