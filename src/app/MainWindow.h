@@ -63,7 +63,7 @@ public:
     // The threshold controls' state.
     ReportThresholds reportThresholds() const;
 
-    // --- report tab: period presets, totals, saving, printing (MainWindowReport.cpp)
+    // --- report tab: period presets, totals, saving, printing (ReportTab.cpp)
     // A period item was chosen, or the decade, month or year of the chosen
     // one changed: the date pickers take the decade's or month's days.
     void RadioGroup1Click();
@@ -81,7 +81,7 @@ public:
     // Rewrites the report grid's totals line and the status line.
     void updateReportSummary();
 
-    // --- charts tab (MainWindowCharts.cpp) ----------------------------------------------
+    // --- charts tab (ChartsTab.cpp) ----------------------------------------------
     // The report's rows as the grid holds them (after the filter, in its
     // order) with every report column, shown or not; none while no report.
     std::optional<ReportTable> chartRows() const;
@@ -194,7 +194,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Building the window from its design values (MainWindowDesign.cpp).
+    // Building the window from its design values (LogTab.cpp).
     void createDataSets();
     void createMenu();
     void createLogTab();
