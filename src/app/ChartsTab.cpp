@@ -1,64 +1,45 @@
-// The charts tab: its sources, saving a chart, selecting a bar's rows.
-#include "app/MainWindow.h"
+#include "app/ChartsTab.h"
+
+#include "app/ReportTab.h"
 #include "app/SaveFileTypes.h"
 #include "charts/TrafficCharts.h"
-#include "data/DataSource.h"
-#include "data/sql/Query.h"
-#include "grid/AdDBGrid.h"
-#include "report/ReportCharts.h"
+#include "controls/ErrorReport.h"
+#include "controls/FormStorage.h"
 
+#include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
-#include <QLabel>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QStatusBar>
-#include <QTabWidget>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
-void TForm1::createChartsTab()
+ChartsTab::ChartsTab(ReportTab& report, QWidget* parent) : QWidget(parent), m_report(report)
 {
-    TabSheet4 = new QWidget(PageControl1);
-    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    auto* layout = new QVBoxLayout(TabSheet4);
+    setObjectName(QStringLiteral("TabSheet4"));
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Charts = new TrafficCharts(TabSheet4);
+    Charts = new TrafficCharts(this);
     Charts->setObjectName(QStringLiteral("Charts"));
     layout->addWidget(Charts);
-    Charts->setSources([this] { return chartRows(); },
-                       [this] {
-                           return runDailyTraffic(m_reportLogDirectory, Query2->DatabaseName(),
-                                                  m_reportPeriod, m_reportTables.opener());
-                       });
+    Charts->setSources([this] { return m_report.chartRows(); },
+                       [this] { return m_report.dailyTraffic(); });
+    connect(&report, &ReportTab::reportChanged, Charts, &TrafficCharts::reportChanged);
+    connect(&report, &ReportTab::rowsChanged, Charts, &TrafficCharts::rowsChanged);
     connect(Charts->SaveButton, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { ChartsSaveClick(); }); });
-    connect(Charts, &TrafficCharts::barClicked, this,
-            [this](const QString& field, const QString& value) {
-                guarded(this, [&] { selectReportRows(field, value); });
-            });
+    connect(Charts, &TrafficCharts::barClicked, this, &ChartsTab::barChosen);
 }
 
-std::optional<ReportTable> TForm1::chartRows() const
-{
-    if (!Query2->Active())
-        return std::nullopt;
-    return reportTableOf(reportColumns());
-}
-
-void TForm1::reportRowsChanged()
-{
-    updateReportSummary();
-    if (Charts)
-        Charts->rowsChanged();
-}
-
-void TForm1::ChartsSaveClick()
+void ChartsTab::ChartsSaveClick()
 {
     if (!Charts->hasCharts())
         return;
-    const QString proposed = QDir::current().filePath(
-        QStringLiteral("Диаграмма %1_%2.png")
-            .arg(m_reportPeriod.from.toString(QStringLiteral("yyyy-MM-dd")),
-                 m_reportPeriod.to.toString(QStringLiteral("yyyy-MM-dd"))));
+    const ReportPeriod period = m_report.reportPeriod();
+    const QString proposed =
+        QDir::current().filePath(QStringLiteral("Диаграмма %1_%2.png")
+                                     .arg(period.from.toString(QStringLiteral("yyyy-MM-dd")),
+                                          period.to.toString(QStringLiteral("yyyy-MM-dd"))));
     int type = 0;
     const QString path =
         askSaveFileName(this, QStringLiteral("Сохранить диаграмму"), proposed,
@@ -71,23 +52,53 @@ void TForm1::ChartsSaveClick()
                                       : TrafficCharts::ImageFormat::Png);
 }
 
-void TForm1::selectReportRows(const QString& field, const QString& value)
+std::vector<ReportFigure> ChartsTab::printedFigures()
 {
-    if (!Query2->Active())
-        return;
-    const TField* key = Query2->FieldByName(field);
-    std::vector<int> positions;
-    for (int position = 0; position < Query2->ViewCount(); ++position)
-        if (Query2->ViewValue(position, key).toString() == value)
-            positions.push_back(position);
-    if (positions.empty())
-        return;
-    Query2->SetRecNo(positions.front() + 1);
-    AdDBGrid2->SelectRows(positions);
-    // The first of them at the top: as many of them in view as can be.
-    AdDBGrid2->SetTopRow(positions.front());
-    PageControl1->setCurrentWidget(TabSheet2);
-    AdDBGrid2->setFocus();
-    StatusBar1->showMessage(
-        QStringLiteral("Выделено строк: %1 (%2)").arg(positions.size()).arg(value), 5000);
+    // The preview draws the figures inside Qt's own calls, where nothing
+    // may be thrown.
+    std::vector<ReportFigure> figures;
+    Charts->prepare();
+    if (!Charts->hasCharts())
+        return figures;
+    QPointer<TrafficCharts> charts(Charts);
+    for (TrafficChartKind kind :
+         {TrafficChartKind::People, TrafficChartKind::Sites, TrafficChartKind::Daily})
+        figures.push_back([charts, kind](QPainter& painter, const QRectF& target) {
+            try {
+                if (charts)
+                    charts->renderChart(kind, painter, target);
+            } catch (const std::exception& e) {
+                painter.drawText(target, Qt::AlignCenter | Qt::TextWordWrap, errorMessage(e));
+            }
+        });
+    return figures;
+}
+
+void ChartsTab::storeSettings(TFormStorage& storage)
+{
+    storage.addStoredProperty(
+        QStringLiteral("Charts.View"),
+        [charts = QPointer<TrafficCharts>(Charts)]() -> std::optional<QString> {
+            if (!charts)
+                return std::nullopt;
+            return QStringLiteral("%1,%2,%3")
+                .arg(charts->ChartKind->currentIndex())
+                .arg(charts->TopCount->value())
+                .arg(charts->DailyStyle->currentIndex());
+        },
+        [this](const QString& text) {
+            const QStringList parts = text.split(QLatin1Char(','));
+            if (parts.size() != 3)
+                return;
+            const int kind = parts[0].toInt();
+            if (kind >= 0 && kind < Charts->ChartKind->count())
+                Charts->ChartKind->setCurrentIndex(kind);
+            bool ok = false;
+            const int count = parts[1].toInt(&ok);
+            if (ok)
+                Charts->TopCount->setValue(count); // clamped to 5..50
+            const int style = parts[2].toInt();
+            if (style >= 0 && style < Charts->DailyStyle->count())
+                Charts->DailyStyle->setCurrentIndex(style);
+        });
 }

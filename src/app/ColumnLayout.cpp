@@ -2,8 +2,11 @@
 
 #include "controls/DBGrid.h"
 #include "controls/DBGridColumns.h"
+#include "controls/FormStorage.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 QString columnLayoutText(const TDBGrid& grid)
@@ -64,4 +67,21 @@ bool applyColumnLayout(TDBGrid& grid, const QString& text)
         column->SetVisible(stored[size_t(target)].shown);
     }
     return true;
+}
+
+void storeColumnLayout(TFormStorage& storage, TDBGrid* grid)
+{
+    // A save pass may run while the window is being destroyed.
+    QPointer<TDBGrid> g(grid);
+    storage.addStoredProperty(
+        grid->objectName() + QStringLiteral(".Layout"),
+        [g]() -> std::optional<QString> {
+            if (!g)
+                return std::nullopt;
+            return columnLayoutText(*g);
+        },
+        [g](const QString& text) {
+            if (g)
+                applyColumnLayout(*g, text);
+        });
 }

@@ -13,3 +13,9 @@ QString columnLayoutText(const TDBGrid& grid);
 // dropped or renamed since it was stored), or that does not read, is
 // ignored: nothing changes and false is returned.
 bool applyColumnLayout(TDBGrid& grid, const QString& text);
+
+class TFormStorage;
+
+// Keeps the grid's layout in the window's settings as "<grid's name>.Layout",
+// restored through applyColumnLayout.
+void storeColumnLayout(TFormStorage& storage, TDBGrid* grid);

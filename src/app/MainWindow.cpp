@@ -1,40 +1,22 @@
 #include "app/MainWindow.h"
 
-#include "app/LogPass.h"
-#include "app/ReportDataLink.h"
+#include "app/ChartsTab.h"
+#include "app/LogTab.h"
+#include "app/ReportTab.h"
+#include "app/StaffTab.h"
 #include "app/WindowSettings.h"
-#include "charts/TrafficCharts.h"
-#include "controls/DBCtrlGrid.h"
-#include "controls/DBGrid.h"
-#include "controls/DateTimePicker.h"
 #include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
-#include "controls/SpinEdit.h"
-#include "controls/UserMessages.h"
 #include "controls/WaitCursor.h"
-#include "data/DataSource.h"
-#include "data/DatabaseError.h"
-#include "data/Table.h"
-#include "data/TableFile.h"
-#include "data/paradox/StaffTables.h"
-#include "data/sql/Query.h"
 #include "filterdialog/FilterDialog.h"
 #include "grid/AdDBGrid.h"
 #include "gridsetup/GridSetupForm.h"
-#include "report/LogSizeWatch.h"
-#include "report/ReportQuery.h"
-#include "support/Environment.h"
-#include "support/FormatSettings.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <optional>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
 {
@@ -47,62 +29,85 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     installGridSetup();
     installFilterDialog();
 
-    createDataSets();
+    FormStorage1 = new TFormStorage(this);
+    FormStorage1->setObjectName(QStringLiteral("FormStorage1"));
+    FormStorage1->SetUseRegistry(true);
     createMenu();
+    createTabs(storedLogDirectory());
+    createStatusBar();
+    createStorage();
+    nameComponents();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+QString TForm1::storedLogDirectory()
+{
+    // Settings that cannot be read are reported (once: the store does not
+    // try them again at the first show); the window opens with its design
+    // values.
+    QString directory = defaultLogDirectory();
+    guarded(this, [this, &directory] {
+        directory = FormStorage1->readString(WindowSettingNames::logDirectory, directory);
+    });
+    return withTrailingSeparator(directory);
+}
+
+void TForm1::createTabs(const QString& logDirectory)
+{
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     setCentralWidget(PageControl1);
-    createLogTab();
-    createReportTab();
-    createSettingsTab();
-    createChartsTab();
-    PageControl1->addTab(TabSheet1, QStringLiteral("Log-файл Proxy-сервера"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("Отчёт по трафику"));
-    PageControl1->addTab(TabSheet4, QStringLiteral("Диаграммы"));
-    PageControl1->addTab(TabSheet3, QStringLiteral("Настройки"));
+    m_logTab = new LogTab(logDirectory, PageControl1);
+    m_reportTab = new ReportTab([this] { return m_logTab->logDirectory(); }, PageControl1);
+    m_chartsTab = new ChartsTab(*m_reportTab, PageControl1);
+    m_staffTab = new StaffTab(PageControl1);
+    PageControl1->addTab(m_logTab, QStringLiteral("Log-файл Proxy-сервера"));
+    PageControl1->addTab(m_reportTab, QStringLiteral("Отчёт по трафику"));
+    PageControl1->addTab(m_chartsTab, QStringLiteral("Диаграммы"));
+    PageControl1->addTab(m_staffTab, QStringLiteral("Настройки"));
     PageControl1->setCurrentIndex(1);
+
+    connect(m_logTab, &LogTab::logFolderRequested, this,
+            [this] { guarded(this, [this] { N5Click(); }); });
+    m_reportTab->setPrintedFigures([this] { return m_chartsTab->printedFigures(); });
+    connect(m_chartsTab, &ChartsTab::barChosen, this,
+            [this](const QString& field, const QString& value) {
+                guarded(this, [&] { selectReportRows(field, value); });
+            });
+}
+
+void TForm1::createStatusBar()
+{
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     setStatusBar(StatusBar1);
     // The report's status line shows with the report tab.
-    StatusBar1->addWidget(ReportStatus, 1);
-    ReportStatus->setVisible(PageControl1->currentIndex() == 1);
-    connect(PageControl1, &QTabWidget::currentChanged, ReportStatus,
-            [this](int index) { ReportStatus->setVisible(index == 1); });
-
-    createStorage();
-    // Settings that cannot be read are reported (once: the store does not
-    // try them again at the first show); the window opens with its design
-    // values.
-    m_logDirectory = defaultLogDirectory();
-    guarded(this, [this] {
-        m_logDirectory = withTrailingSeparator(
-            FormStorage1->readString(WindowSettingNames::logDirectory, m_logDirectory));
-    });
-    Query1->SetDatabaseName(m_logDirectory);
-    Query3->SetDatabaseName(m_logDirectory);
-
-    FormCreate();
+    QLabel* status = m_reportTab->ReportStatus;
+    StatusBar1->addWidget(status, 1);
+    status->setVisible(PageControl1->currentWidget() == m_reportTab);
+    connect(PageControl1, &QTabWidget::currentChanged, status,
+            [this, status] { status->setVisible(PageControl1->currentWidget() == m_reportTab); });
 }
 
-TForm1::~TForm1() = default;
+void TForm1::createStorage()
+{
+    m_reportTab->storeSettings(*FormStorage1);
+    m_logTab->storeSettings(*FormStorage1);
+    m_chartsTab->storeSettings(*FormStorage1);
+}
 
 void TForm1::FormCreate()
 {
     WaitCursor wait;
     // A failure skips the remaining opens; the window still opens.
     guarded(this, [this] {
-        // On a fresh install the staff list and the IP map start empty.
-        ensureStaffTables(QDir::currentPath());
-        if (!Table2->Active())
-            Table2->Open();
-        if (!Table3->Active())
-            Table3->Open();
-        if (!Query1->Active())
-            Query1->Open();
+        m_staffTab->openTables();
+        m_logTab->openLog();
     });
-    updateLogNotice();
+    m_logTab->updateLogNotice();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -115,19 +120,11 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::FormClose()
 {
-    Query1->Close();
-    Query2->Close();
-    m_reportTables.reset({});
+    m_logTab->closeLog();
+    m_reportTab->closeReport();
     // A staff member or map entry being typed is kept, as leaving its row
-    // would keep it (an untouched new row is dropped); a failed write is
-    // reported and the table closes all the same.
-    for (TTable* table : {Table2, Table3}) {
-        guarded(this, [table] {
-            if (table->Active())
-                table->CheckBrowseMode();
-        });
-        table->Close();
-    }
+    // would keep it.
+    m_staffTab->closeTables();
 }
 
 void TForm1::N4Click()
@@ -135,187 +132,126 @@ void TForm1::N4Click()
     close();
 }
 
+QString TForm1::LogDirectory() const
+{
+    return m_logTab->logDirectory();
+}
+
+void TForm1::selectReportRows(const QString& field, const QString& value)
+{
+    const int selected = m_reportTab->selectRows(field, value);
+    if (selected == 0)
+        return;
+    PageControl1->setCurrentWidget(m_reportTab);
+    AdDBGrid2->setFocus();
+    StatusBar1->showMessage(QStringLiteral("Выделено строк: %1 (%2)").arg(selected).arg(value),
+                            5000);
+}
+
 void TForm1::Button2Click()
 {
-    Query1->Refresh();
-    // The raw table shows the same file: a file replaced or cut shows in both.
-    if (Query3->Active())
-        Query3->Refresh();
+    m_logTab->Button2Click();
 }
-
-void TForm1::CheckBox4Click()
-{
-    WaitCursor wait;
-    if (CheckBox4->isChecked())
-        Query3->Open();
-    else
-        Query3->Close();
-}
-
-void TForm1::Query1CalcFields(TDataSet* ds)
-{
-    LogPass::calcDerivedFields(ds);
-}
-
 void TForm1::Button3Click()
 {
-    WaitCursor wait;
-    // A log on a read-only share (or without write permission) was opened
-    // for reading only: say so at once instead of touching nothing silently.
-    LogPass::checkWritable(*Query1);
-    Query1->DisableControls();
-    std::exception_ptr failure;
-    TBookmark saved;
-    try {
-        saved = Query1->GetBookmark();
-        Label4->setVisible(true);
-        // The label shows the date being processed; it is repainted when its
-        // text changes.
-        std::optional<QDate> shownDate;
-        const LogPass::Outcome outcome =
-            LogPass::run(*Query1, [this, &shownDate](int, int, const QDate& derived) {
-                if (derived.isNull() || (shownDate && derived == *shownDate))
-                    return;
-                shownDate = derived;
-                showPassProgress(formatSettings().formatDate(derived));
-            });
-        // The last date written and how many records were, or that none needed it.
-        showPassProgress(
-            outcome.written == 0
-                ? QStringLiteral("нет необработанных записей")
-                : QStringLiteral("%1 (записано: %2)")
-                      .arg(shownDate ? formatSettings().formatDate(*shownDate) : Label4->text())
-                      .arg(outcome.written));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        if (Query1->Active() && Query1->BookmarkValid(saved))
-            Query1->GotoBookmark(saved);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    Query1->FreeBookmark(saved);
-    Query1->EnableControls();
-    if (failure)
-        std::rethrow_exception(failure);
+    m_logTab->Button3Click();
 }
-
-void TForm1::confirmStaffTableFile(TDataSet* table)
-{
-    // The table keeps the file open: a deleted users.db or ip.db would be
-    // made again from the records in memory without a word.
-    const TableFile* file = table->Table();
-    if (!file || QFileInfo::exists(file->fileName()))
-        return;
-    const QString question =
-        QStringLiteral("Файл %1 не найден: его удалили или переименовали, пока программа "
-                       "работала.\n\nСоздать его заново из записей, показанных в окне, и "
-                       "записать изменение?")
-            .arg(QDir::toNativeSeparators(file->fileName()));
-    if (!Environment::current().part<UserMessages>().confirm(this, question))
-        throw EAbort();
-}
-
-void TForm1::showPassProgress(const QString& caption)
-{
-    if (Label4->text() == caption)
-        return;
-    Label4->setText(caption);
-    Label4->adjustSize();
-    // The check box after the label moves right when the label grows into
-    // it, and back to its place (as laid out) when the label shrinks.
-    if (m_checkBox1Left < 0)
-        m_checkBox1Left = CheckBox1->x();
-    const int after = Label4->geometry().right() + 12;
-    CheckBox1->move(std::max(m_checkBox1Left, after), CheckBox1->y());
-    Label4->repaint();
-}
-
-void TForm1::logShrunk(const QString& fileName, int records)
-{
-    // Both log grids may notice the same change: one message for them.
-    if (m_logShrinkPending)
-        return;
-    m_logShrinkPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, fileName, records] {
-            m_logShrinkPending = false;
-            reportErrorText(
-                this,
-                logChangedText(fileName) +
-                    QStringLiteral(" Показаны записи, которые в нём остались (%1).").arg(records));
-        },
-        Qt::QueuedConnection);
-}
-
 void TForm1::CheckBox1Click()
 {
-    // Unprocessed: a blank SITE, and fields the pass would still change (a
-    // record whose address cannot be derived is done once DATE and TIME are).
-    if (CheckBox1->isChecked())
-        Query1->OnFilterRecord = LogPass::needsPass;
-    else
-        Query1->OnFilterRecord = nullptr;
-    Query1->SetFilter(CheckBox1->isChecked() ? QStringLiteral("Site=''") : QString());
+    m_logTab->CheckBox1Click();
 }
-
+void TForm1::CheckBox4Click()
+{
+    m_logTab->CheckBox4Click();
+}
+void TForm1::Query1CalcFields(TDataSet* dataSet)
+{
+    m_logTab->Query1CalcFields(dataSet);
+}
 void TForm1::BitBtn2Click()
 {
-    WaitCursor wait;
-    const QDate d1 = DateTimePicker1->Date();
-    const QDate d2 = DateTimePicker2->Date();
-    // The order the grid shows (by title clicks, or restored at start) is
-    // kept; without one, the report's own order, by time.
-    QString order = Query2->SQL().isEmpty() ? Query2->property(kRestoredReportOrder).toString()
-                                            : reportOrderOf(*Query2);
-    if (order.isEmpty() || order.compare(QLatin1String("TimeAll"), Qt::CaseInsensitive) == 0)
-        order = QStringLiteral("TimeAll");
-    Query2->Close();
-    Query2->ClearSQL();
-    m_reportPeriod = {d1, d2};
-    m_reportLogDirectory = m_logDirectory;
-    const QString line = reportSql(m_logDirectory, m_reportPeriod, order);
-    Query2->AddSQL(line);
-    // The files are read anew for the new report; its re-sorting and the
-    // charts' per-day series read what it read.
-    m_reportTables.reset({m_logDirectory + QStringLiteral("history.dbf")});
-    Query2->SetTableOpener(m_reportTables.opener());
-    Charts->reportChanged();
-    // A missing or unreadable table, or a date the engine cannot read, is
-    // said (by the button's handler): an empty grid would pass for a period
-    // without traffic.
-    Query2->Open();
+    m_reportTab->BitBtn2Click();
 }
-
 void TForm1::CheckBox2Click()
 {
-    ApplyReportThresholds();
+    m_reportTab->CheckBox2Click();
 }
-
 void TForm1::ApplyReportThresholds()
 {
-    Query2->SetFilter(thresholdFilter(reportThresholds()));
+    m_reportTab->ApplyReportThresholds();
 }
-
 void TForm1::DBCtrlGrid1Enter()
 {
-    Table2->DisableControls();
+    m_staffTab->DBCtrlGrid1Enter();
 }
-
 void TForm1::DBCtrlGrid1Exit()
 {
-    Table2->EnableControls();
+    m_staffTab->DBCtrlGrid1Exit();
 }
 
-ReportThresholds TForm1::reportThresholds() const
+void TForm1::nameComponents()
 {
-    ReportThresholds thresholds;
-    thresholds.trafficOn = CheckBox2->isChecked();
-    thresholds.kilobytes = SpinEdit1->Value();
-    thresholds.timeOn = CheckBox3->isChecked();
-    thresholds.seconds = SpinEdit4->Value();
-    return thresholds;
+    TabSheet1 = m_logTab;
+    TabSheet2 = m_reportTab;
+    TabSheet3 = m_staffTab;
+    TabSheet4 = m_chartsTab;
+
+    const LogTab& log = *m_logTab;
+    LogNotice = log.LogNotice;
+    LogNoticeLabel = log.LogNoticeLabel;
+    LogNoticeButton = log.LogNoticeButton;
+    Panel4 = log.Panel4;
+    Button2 = log.Button2;
+    Button3 = log.Button3;
+    Label4 = log.Label4;
+    CheckBox1 = log.CheckBox1;
+    AdDBGrid1 = log.AdDBGrid1;
+    Panel5 = log.Panel5;
+    CheckBox4 = log.CheckBox4;
+    DBGrid2 = log.DBGrid2;
+    Query1 = log.Query1;
+    Query3 = log.Query3;
+    DataSource4 = log.DataSource4;
+    DataSource5 = log.DataSource5;
+
+    const ReportTab& report = *m_reportTab;
+    Panel1 = report.Panel1;
+    DateTimePicker1 = report.DateTimePicker1;
+    DateTimePicker2 = report.DateTimePicker2;
+    DateTimePicker3 = report.DateTimePicker3;
+    DateTimePicker4 = report.DateTimePicker4;
+    BitBtn1 = report.BitBtn1;
+    BitBtn2 = report.BitBtn2;
+    BitBtn3 = report.BitBtn3;
+    CheckBox2 = report.CheckBox2;
+    CheckBox3 = report.CheckBox3;
+    SpinEdit1 = report.SpinEdit1;
+    SpinEdit2 = report.SpinEdit2;
+    SpinEdit3 = report.SpinEdit3;
+    SpinEdit4 = report.SpinEdit4;
+    RadioGroup1 = report.RadioGroup1;
+    std::copy(std::begin(report.RadioItems), std::end(report.RadioItems), RadioItems);
+    ComboBox1 = report.ComboBox1;
+    AdDBGrid2 = report.AdDBGrid2;
+    ReportStatus = report.ReportStatus;
+    Query2 = report.Query2;
+    DataSource1 = report.DataSource1;
+
+    Charts = m_chartsTab->Charts;
+
+    const StaffTab& staff = *m_staffTab;
+    GroupBox1 = staff.GroupBox1;
+    GroupBox2 = staff.GroupBox2;
+    DBGrid1 = staff.DBGrid1;
+    DBNavigator1 = staff.DBNavigator1;
+    HeaderIP = staff.HeaderIP;
+    HeaderOwner = staff.HeaderOwner;
+    DBCtrlGrid1 = staff.DBCtrlGrid1;
+    DBEdit1 = staff.DBEdit1;
+    DBLookupComboBox2 = staff.DBLookupComboBox2;
+    DBNavigator2 = staff.DBNavigator2;
+    Table2 = staff.Table2;
+    Table3 = staff.Table3;
+    DataSource2 = staff.DataSource2;
+    DataSource3 = staff.DataSource3;
 }

@@ -1,23 +1,42 @@
-// The menus "Настройки" and "Помощь", and the log tab's notice of a missing log.
+// The window's menus: "Файл", "Настройки" with the log folder, "Помощь".
 #include "app/AboutDialog.h"
+#include "app/LogTab.h"
 #include "app/MainWindow.h"
 #include "app/WindowDialogs.h"
 #include "app/WindowSettings.h"
+#include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
-#include "controls/Panel.h"
 #include "controls/WaitCursor.h"
-#include "data/PathResolver.h"
-#include "data/sql/Query.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
-#include <QCheckBox>
 #include <QDir>
-#include <QLabel>
+#include <QMenuBar>
+
+void TForm1::createMenu()
+{
+    N1 = menuBar()->addMenu(QStringLiteral("Файл"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N4 = N1->addAction(QStringLiteral("Выход"));
+    N4->setObjectName(QStringLiteral("N4"));
+    connect(N4, &QAction::triggered, this, [this] { guarded(this, [this] { N4Click(); }); });
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Настройки"));
+    N3 = settings->menuAction();
+    N3->setObjectName(QStringLiteral("N3"));
+    N5 = settings->addAction(QStringLiteral("Папка журнала прокси-сервера..."));
+    N5->setObjectName(QStringLiteral("N5"));
+    connect(N5, &QAction::triggered, this, [this] { guarded(this, [this] { N5Click(); }); });
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Помощь"));
+    N2 = help->menuAction();
+    N2->setObjectName(QStringLiteral("N2"));
+    N6 = help->addAction(QStringLiteral("О программе"));
+    N6->setObjectName(QStringLiteral("N6"));
+    connect(N6, &QAction::triggered, this, [this] { guarded(this, [this] { N6Click(); }); });
+}
 
 void TForm1::N5Click()
 {
-    const QString current = QDir(m_logDirectory).exists() ? m_logDirectory : QDir::currentPath();
+    const QString current = QDir(LogDirectory()).exists() ? LogDirectory() : QDir::currentPath();
     const QString folder = Environment::current().part<WindowDialogs>().folderName(
         this, QStringLiteral("Папка журнала прокси-сервера"), current);
     if (!folder.isEmpty())
@@ -27,45 +46,10 @@ void TForm1::N5Click()
 void TForm1::setLogDirectory(const QString& directory)
 {
     WaitCursor wait;
-    m_logDirectory = withTrailingSeparator(directory);
+    const QString folder = withTrailingSeparator(directory);
     // Stored at once: the choice outlives a window that is killed.
-    FormStorage1->writeString(WindowSettingNames::logDirectory, m_logDirectory);
-    Query1->Close();
-    Query3->Close();
-    Query1->SetDatabaseName(m_logDirectory);
-    Query3->SetDatabaseName(m_logDirectory);
-    try {
-        Query1->Open();
-        if (CheckBox4->isChecked())
-            Query3->Open();
-    } catch (...) {
-        updateLogNotice();
-        throw;
-    }
-    updateLogNotice();
-}
-
-void TForm1::updateLogNotice()
-{
-    if (Query1->Active()) {
-        LogNotice->hide();
-        return;
-    }
-    const QString folder = QDir::toNativeSeparators(m_logDirectory);
-    // The names are found as the log's open finds them: either separator,
-    // any letter case.
-    const QString base = QDir::currentPath();
-    QString text;
-    if (resolvePath(base, m_logDirectory.isEmpty() ? QStringLiteral(".") : m_logDirectory)
-            .isEmpty())
-        text = QStringLiteral("Папка журнала прокси-сервера %1 не найдена.").arg(folder);
-    else if (resolvePath(base, m_logDirectory + QStringLiteral("history.dbf")).isEmpty())
-        text =
-            QStringLiteral("В папке журнала прокси-сервера %1 нет файла history.dbf.").arg(folder);
-    else
-        text = QStringLiteral("Журнал прокси-сервера в папке %1 не открыт.").arg(folder);
-    LogNoticeLabel->setText(text);
-    LogNotice->show();
+    FormStorage1->writeString(WindowSettingNames::logDirectory, folder);
+    m_logTab->setLogDirectory(folder);
 }
 
 QString TForm1::settingsFileName() const
@@ -78,7 +62,7 @@ QString TForm1::settingsFileName() const
 
 void TForm1::N6Click()
 {
-    AboutDialog about(m_logDirectory + QStringLiteral("history.dbf"), QDir::currentPath(),
+    AboutDialog about(LogDirectory() + QStringLiteral("history.dbf"), QDir::currentPath(),
                       settingsFileName(), this);
     Environment::current().part<WindowDialogs>().showDialog(about);
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "app/MainWindow.h"
+#include "app/ReportTab.h"
 #include "data/DataSource.h"
 
-// Tells the window when the report's rows change as a whole (built, closed,
-// filtered, re-sorted): its totals, status line and charts follow.
+// Tells the report tab when the report's rows change as a whole (built,
+// closed, filtered, re-sorted): its totals, status line and charts follow.
 class ReportDataLink : public TDataLink
 {
 public:
-    explicit ReportDataLink(TForm1* form) : m_form(form) {}
+    explicit ReportDataLink(ReportTab* tab) : m_tab(tab) {}
 
 protected:
-    void ActiveChanged() override { m_form->reportRowsChanged(); }
-    void DataSetChanged() override { m_form->reportRowsChanged(); }
+    void ActiveChanged() override { m_tab->reportRowsChanged(); }
+    void DataSetChanged() override { m_tab->reportRowsChanged(); }
 
 private:
-    TForm1* m_form;
+    ReportTab* m_tab;
 };

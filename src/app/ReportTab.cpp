@@ -1,10 +1,9 @@
-// The report tab's period presets, totals, saving and printing.
-#include "app/MainWindow.h"
+#include "app/ReportTab.h"
+
 #include "app/ReportDataLink.h"
 #include "app/ReportPrinting.h"
 #include "app/SaveFileTypes.h"
 #include "app/WindowDialogs.h"
-#include "charts/TrafficCharts.h"
 #include "controls/DateTimePicker.h"
 #include "controls/ErrorReport.h"
 #include "controls/SpinEdit.h"
@@ -15,10 +14,12 @@
 #include "grid/AdDBGrid.h"
 #include "grid/GridFooters.h"
 #include "report/ReportExport.h"
+#include "report/ReportQuery.h"
 #include "support/Clock.h"
 #include "support/Environment.h"
 
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -27,7 +28,7 @@
 #include <QPrinterInfo>
 #include <QRadioButton>
 
-int TForm1::RadioGroup1ItemIndex() const
+int ReportTab::RadioGroup1ItemIndex() const
 {
     for (int i = 0; i < 3; ++i)
         if (RadioItems[i]->isChecked())
@@ -35,13 +36,13 @@ int TForm1::RadioGroup1ItemIndex() const
     return -1;
 }
 
-void TForm1::SetRadioGroup1ItemIndex(int index)
+void ReportTab::SetRadioGroup1ItemIndex(int index)
 {
     if (index >= 0 && index < 3 && !RadioItems[index]->isChecked())
         RadioItems[index]->click();
 }
 
-void TForm1::RadioGroup1Click()
+void ReportTab::RadioGroup1Click()
 {
     const int item = RadioGroup1ItemIndex();
     if (item != 0 && item != 1)
@@ -64,7 +65,7 @@ void TForm1::RadioGroup1Click()
     m_settingPeriod = false;
 }
 
-ReportTable TForm1::reportTableOf(std::vector<ReportColumn> columns) const
+ReportTable ReportTab::reportTableOf(std::vector<ReportColumn> columns) const
 {
     ReportTable table;
     table.period = m_reportPeriod;
@@ -75,7 +76,7 @@ ReportTable TForm1::reportTableOf(std::vector<ReportColumn> columns) const
     return table;
 }
 
-ReportTable TForm1::shownReport() const
+ReportTable ReportTab::shownReport() const
 {
     std::vector<ReportColumn> columns;
     for (int i = 0; i < AdDBGrid2->Columns()->Count(); ++i) {
@@ -88,7 +89,7 @@ ReportTable TForm1::shownReport() const
     return reportTableOf(std::move(columns));
 }
 
-void TForm1::setSizeUnit(SizeUnit unit)
+void ReportTab::setSizeUnit(SizeUnit unit)
 {
     m_sizeUnit = unit;
     const int index = int(unit);
@@ -98,7 +99,7 @@ void TForm1::setSizeUnit(SizeUnit unit)
     updateReportSummary();
 }
 
-void TForm1::updateReportSummary()
+void ReportTab::updateReportSummary()
 {
     TAdSFooter* totals =
         AdDBGrid2->Footers()->Count() > 0 ? AdDBGrid2->Footers()->GetFooter(0) : nullptr;
@@ -118,7 +119,7 @@ void TForm1::updateReportSummary()
             .arg(periodText(m_reportPeriod), filter.isEmpty() ? QStringLiteral("нет") : filter));
 }
 
-void TForm1::BitBtn3Click()
+void ReportTab::BitBtn3Click()
 {
     if (!Query2->Active())
         throw EDatabaseError(QStringLiteral("Отчёт не сформирован: нечего записывать"));
@@ -144,7 +145,7 @@ void TForm1::BitBtn3Click()
         writeReportCsv(table, path);
 }
 
-void TForm1::BitBtn1Click()
+void ReportTab::BitBtn1Click()
 {
     if (!Query2->Active())
         throw EDatabaseError(QStringLiteral("Отчёт не сформирован: нечего печатать"));
@@ -155,24 +156,108 @@ void TForm1::BitBtn1Click()
     if (QPrinterInfo::availablePrinterNames().isEmpty())
         printer.setOutputFormat(QPrinter::PdfFormat);
     const SizeUnit unit = m_sizeUnit;
-    // The charts follow the table, each on a page of its own. What they are
-    // drawn from is read here, where a failure is reported; the preview
-    // draws them inside Qt's own calls, where nothing may be thrown.
-    std::vector<ReportFigure> figures;
-    Charts->prepare();
-    if (Charts->hasCharts())
-        for (TrafficChartKind kind :
-             {TrafficChartKind::People, TrafficChartKind::Sites, TrafficChartKind::Daily})
-            figures.push_back([this, kind](QPainter& painter, const QRectF& target) {
-                try {
-                    Charts->renderChart(kind, painter, target);
-                } catch (const std::exception& e) {
-                    painter.drawText(target, Qt::AlignCenter | Qt::TextWordWrap, errorMessage(e));
-                }
-            });
+    // The charts follow the table, each on a page of its own.
+    const std::vector<ReportFigure> figures =
+        m_printedFigures ? m_printedFigures() : std::vector<ReportFigure>{};
     Environment::current().part<WindowDialogs>().printPreview(
         this, printer,
         [&table, unit, &figures](QPrinter* target) { printReport(table, unit, *target, figures); });
+}
+
+void ReportTab::setPrintedFigures(std::function<std::vector<ReportFigure>()> figures)
+{
+    m_printedFigures = std::move(figures);
+}
+
+void ReportTab::closeReport()
+{
+    Query2->Close();
+    m_reportTables.reset({});
+}
+
+void ReportTab::BitBtn2Click()
+{
+    WaitCursor wait;
+    const QDate d1 = DateTimePicker1->Date();
+    const QDate d2 = DateTimePicker2->Date();
+    // The order the grid shows (by title clicks, or restored at start) is
+    // kept; without one, the report's own order, by time.
+    QString order = Query2->SQL().isEmpty() ? Query2->property(kRestoredReportOrder).toString()
+                                            : reportOrderOf(*Query2);
+    if (order.isEmpty() || order.compare(QLatin1String("TimeAll"), Qt::CaseInsensitive) == 0)
+        order = QStringLiteral("TimeAll");
+    Query2->Close();
+    Query2->ClearSQL();
+    const QString logDirectory = m_logDirectory();
+    m_reportPeriod = {d1, d2};
+    m_reportLogDirectory = logDirectory;
+    Query2->AddSQL(reportSql(logDirectory, m_reportPeriod, order));
+    // The files are read anew for the new report; its re-sorting and the
+    // charts' per-day series read what it read.
+    m_reportTables.reset({logDirectory + QStringLiteral("history.dbf")});
+    Query2->SetTableOpener(m_reportTables.opener());
+    emit reportChanged();
+    // A missing or unreadable table, or a date the engine cannot read, is
+    // said (by the button's handler): an empty grid would pass for a period
+    // without traffic.
+    Query2->Open();
+}
+
+void ReportTab::CheckBox2Click()
+{
+    ApplyReportThresholds();
+}
+
+void ReportTab::ApplyReportThresholds()
+{
+    Query2->SetFilter(thresholdFilter(reportThresholds()));
+}
+
+ReportThresholds ReportTab::reportThresholds() const
+{
+    ReportThresholds thresholds;
+    thresholds.trafficOn = CheckBox2->isChecked();
+    thresholds.kilobytes = SpinEdit1->Value();
+    thresholds.timeOn = CheckBox3->isChecked();
+    thresholds.seconds = SpinEdit4->Value();
+    return thresholds;
+}
+
+std::optional<ReportTable> ReportTab::chartRows() const
+{
+    if (!Query2->Active())
+        return std::nullopt;
+    return reportTableOf(reportColumns());
+}
+
+DailyTraffic ReportTab::dailyTraffic()
+{
+    return runDailyTraffic(m_reportLogDirectory, Query2->DatabaseName(), m_reportPeriod,
+                           m_reportTables.opener());
+}
+
+void ReportTab::reportRowsChanged()
+{
+    updateReportSummary();
+    emit rowsChanged();
+}
+
+int ReportTab::selectRows(const QString& field, const QString& value)
+{
+    if (!Query2->Active())
+        return 0;
+    const TField* key = Query2->FieldByName(field);
+    std::vector<int> positions;
+    for (int position = 0; position < Query2->ViewCount(); ++position)
+        if (Query2->ViewValue(position, key).toString() == value)
+            positions.push_back(position);
+    if (positions.empty())
+        return 0;
+    Query2->SetRecNo(positions.front() + 1);
+    AdDBGrid2->SelectRows(positions);
+    // The first of them at the top: as many of them in view as can be.
+    AdDBGrid2->SetTopRow(positions.front());
+    return int(positions.size());
 }
 
 QString reportOrderOf(const TQuery& query)

@@ -26,6 +26,20 @@ QString defaultLogDirectory()
     return QStringLiteral("\\\\PROXY\\C$\\Program Files\\WinGate\\");
 }
 
+QString withTrailingSeparator(const QString& directory)
+{
+    // Both separators end a folder's name: the paths of the log are resolved
+    // with either on every system.
+    if (directory.isEmpty() || directory.endsWith(QLatin1Char('/')) ||
+        directory.endsWith(QLatin1Char('\\')))
+        return directory;
+#ifdef Q_OS_WIN
+    if (directory.endsWith(QLatin1Char(':'))) // "D:" is the drive's current folder
+        return directory;
+#endif
+    return directory + QLatin1Char('/');
+}
+
 WindowSettings readWindowSettingsFrom(const SettingsFile& settings)
 {
     WindowSettings out;

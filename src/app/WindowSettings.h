@@ -11,6 +11,11 @@ class SettingsFile;
 // proxy host's shared drive.
 QString defaultLogDirectory();
 
+// The log directory setting as a prefix of the log's file name: a folder
+// written without its trailing separator gets one (an empty setting, the
+// working folder, stays empty).
+QString withTrailingSeparator(const QString& directory);
+
 // What the window stores that the command line takes too: the log folder
 // and the report's thresholds. As constructed, the window's design values.
 struct WindowSettings

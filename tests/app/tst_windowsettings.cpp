@@ -1,4 +1,4 @@
-#include "../controls/ReportedErrors.h"
+#include "MainWindowFixture.h"
 #include "SampleLog.h"
 #include "app/MainWindow.h"
 #include "app/WindowSettings.h"
@@ -15,17 +15,9 @@
 
 // The window's log folder and thresholds as the window stores them and as
 // readWindowSettings (the command line's defaults) reads them back.
-class TestWindowSettings : public QObject
+class TestWindowSettings : public QObject, protected MainWindowFixture
 {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<ReportedErrors> m_reports;
-
-    QString iniPath() const
-    {
-        return m_dir->filePath("config/") + SettingsFile::programBaseName() + ".ini";
-    }
 
     static QString thresholdsText(const ReportThresholds& t)
     {
@@ -45,20 +37,8 @@ class TestWindowSettings : public QObject
     }
 
 private slots:
-    void init()
-    {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
-        QDir::setCurrent(m_dir->path());
-        m_reports = std::make_unique<ReportedErrors>();
-    }
-    void cleanup()
-    {
-        m_reports.reset();
-        QDir::setCurrent(QDir::tempPath());
-        m_dir.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void whatTheWindowStoresReadsBack_data()
     {

@@ -1,5 +1,6 @@
 #include "SampleLog.h"
 #include "app/MainWindow.h"
+#include "app/ReportTab.h"
 #include "controls/DateTimePicker.h"
 #include "controls/MessageReceivers.h"
 #include "controls/SpinEdit.h"
@@ -94,7 +95,7 @@ private:
         form.SpinEdit4->SetValue(int(thresholds.seconds));
         form.BitBtn2Click();
         form.ApplyReportThresholds();
-        const ReportTable table = form.shownReport();
+        const ReportTable table = form.reportTab()->shownReport();
         QStringList rows;
         for (const auto& row : table.rows) {
             QStringList cells;
