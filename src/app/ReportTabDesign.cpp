@@ -1,4 +1,5 @@
 // The report tab's controls with their design values.
+#include "app/ColumnLayout.h"
 #include "app/FormDesign.h"
 #include "app/ReportDataLink.h"
 #include "app/ReportTab.h"
@@ -12,7 +13,6 @@
 #include "data/sql/Query.h"
 #include "grid/AdDBGrid.h"
 #include "grid/GridFooters.h"
-#include "app/ColumnLayout.h"
 #include "report/ReportQuery.h"
 
 #include <QAbstractButton>
@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
 
 // Where a check box's or radio button's caption begins, from its left edge.
 int captionLeft(const QAbstractButton* button)

@@ -15,9 +15,7 @@ TableOpener LogSizeWatch::opener(TableOpener base)
 {
     return [this, base = std::move(base)](const QString& path, bool forWriting) {
         std::shared_ptr<TableFile> table =
-            base ? base(path, forWriting)
-                 : std::shared_ptr<TableFile>(forWriting ? openTableFileForUpdate(path)
-                                                         : openTableFile(path, true));
+            base ? base(path, forWriting) : openTableDirectly(path, forWriting);
         if (table)
             watch(table);
         return table;

@@ -93,9 +93,7 @@ private:
         if (open != m_files.end())
             return open->second;
         std::shared_ptr<TableFile> file =
-            m_opener ? m_opener(path, forWriting)
-                     : std::shared_ptr<TableFile>(forWriting ? openTableFileForUpdate(path)
-                                                             : openTableFile(path, true));
+            m_opener ? m_opener(path, forWriting) : openTableDirectly(path, forWriting);
         if (!file)
             throw EDatabaseError(formatMessage("Таблица %s не открыта", ref.name));
         m_files[identity] = int(m_registry.sources.size());
@@ -199,6 +197,12 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
 }
 
 } // namespace
+
+std::shared_ptr<TableFile> openTableDirectly(const QString& path, bool forWriting)
+{
+    return std::shared_ptr<TableFile>(forWriting ? openTableFileForUpdate(path)
+                                                 : openTableFile(path, true));
+}
 
 LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
                            const TableOpener& opener)

@@ -26,6 +26,10 @@ struct LocalSqlResult
 // costs more than the query (re-sorting reopens the query).
 using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path, bool forWriting)>;
 
+// Opens the file as the engine does without an opener of its own: read-only
+// for reading, for update when the statement writes to it.
+std::shared_ptr<TableFile> openTableDirectly(const QString& path, bool forWriting);
+
 // Runs one local SQL statement with `directory` as the database directory.
 //
 // The dialect is SQLite's SELECT, over table files:

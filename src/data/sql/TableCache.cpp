@@ -28,11 +28,10 @@ TableOpener TableCache::opener()
     return [this](const QString& path, bool forWriting) -> std::shared_ptr<TableFile> {
         const QString key = identity(path);
         if (forWriting || !m_kept.contains(key))
-            return std::shared_ptr<TableFile>(forWriting ? openTableFileForUpdate(path)
-                                                         : openTableFile(path, true));
+            return openTableDirectly(path, forWriting);
         std::shared_ptr<TableFile>& table = m_tables[key];
         if (!table)
-            table = std::shared_ptr<TableFile>(openTableFile(path, true));
+            table = openTableDirectly(path, false);
         return table;
     };
 }
