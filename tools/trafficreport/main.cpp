@@ -6,6 +6,7 @@
 #include "app/WindowSettings.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
+#include "report/ReportXlsx.h"
 #include "support/Environment.h"
 
 #include <QCoreApplication>
@@ -44,6 +45,8 @@ QByteArray outputOf(const ReportCommand& command, const ReportTable& table)
         return reportCsv(table);
     case OutputFormat::Html:
         return reportHtml(table, command.unit).toUtf8();
+    case OutputFormat::Xlsx:
+        return reportXlsx(table);
     case OutputFormat::Tsv:
         break;
     }
@@ -59,6 +62,9 @@ void writeOutput(const ReportCommand& command, const ReportTable& table)
             return;
         case OutputFormat::Html:
             writeReportHtml(table, command.output, command.unit);
+            return;
+        case OutputFormat::Xlsx:
+            writeReportXlsx(table, command.output);
             return;
         case OutputFormat::Tsv:
             writeReportTsv(table, command.output);
