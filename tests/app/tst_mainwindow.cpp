@@ -299,7 +299,9 @@ private slots:
         QCOMPARE(scoped.dialogs.calls, 1);
         const QStringList lines = text.split('\n');
         QVERIFY2(lines.first().startsWith("Учёт Internet-трафика, версия "), qPrintable(text));
-        QVERIFY(text.contains("Лицензия: "));
+        QVERIFY2(lines.value(1).startsWith(
+                     "Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later)"),
+                 qPrintable(text));
         QVERIFY(lines.contains("Журнал прокси-сервера: " +
                                QDir::toNativeSeparators(logDir() + "history.dbf")));
         QVERIFY(lines.contains("Рабочая папка: " + QDir::toNativeSeparators(m_dir->path())));

@@ -674,7 +674,11 @@ private slots:
         QCOMPARE(help.err, QByteArray());
         const Run version = run({"--version"});
         QCOMPARE(version.code, 0);
-        QCOMPARE(version.out, QByteArray("trafficreport " TRAFFIC_VERSION "\n"));
+        const QStringList lines = QString::fromUtf8(version.out).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("trafficreport " TRAFFIC_VERSION));
+        QVERIFY2(lines.value(1).startsWith(QStringLiteral(
+                     "Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later)")),
+                 version.out.constData());
     }
 
     void linksNoWidgets()

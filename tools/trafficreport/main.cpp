@@ -8,6 +8,7 @@
 #include "report/ReportTsv.h"
 #include "report/ReportXlsx.h"
 #include "support/Environment.h"
+#include "support/ProgramOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,8 +96,7 @@ int main(int argc, char* argv[])
             printTo(stdout, usageText());
             return 0;
         case ParsedCommandLine::Action::Version:
-            printTo(stdout,
-                    QStringLiteral("trafficreport %1\n").arg(QStringLiteral(TRAFFIC_VERSION)));
+            printTo(stdout, QString::fromStdString(versionText("trafficreport")));
             return 0;
         case ParsedCommandLine::Action::Error:
             printTo(stderr,
