@@ -23,6 +23,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPrinter>
@@ -102,22 +104,55 @@ void ReportTab::setSizeUnit(SizeUnit unit)
 
 void ReportTab::updateReportSummary()
 {
-    TAdSFooter* totals =
-        AdDBGrid2->Footers()->Count() > 0 ? AdDBGrid2->Footers()->GetFooter(0) : nullptr;
     if (!Query2->Active()) {
-        if (totals)
-            totals->SetCaption(QString());
+        m_totalsText.clear();
+        layOutTotals();
         ReportStatus->clear();
         return;
     }
     const ReportTable table = shownReport();
-    if (totals)
-        totals->SetCaption(QLatin1Char(' ') + totalsText(table, m_sizeUnit));
+    m_totalsText = QLatin1Char(' ') + totalsText(table, m_sizeUnit);
+    layOutTotals();
     const QString filter = Query2->Filter();
     ReportStatus->setText(
         QStringLiteral("Строк: %1; период %2; фильтр: %3")
             .arg(table.rows.size())
             .arg(periodText(m_reportPeriod), filter.isEmpty() ? QStringLiteral("нет") : filter));
+}
+
+void ReportTab::layOutTotals()
+{
+    TAdSFooter* totals =
+        AdDBGrid2->Footers()->Count() > 0 ? AdDBGrid2->Footers()->GetFooter(0) : nullptr;
+    if (!totals)
+        return;
+    // The room the footer's text has: the grid's width inside its margins.
+    const QFontMetrics fm(totals->Font().font());
+    const int room = AdDBGrid2->viewport()->width() - 1 - kTotalsMargin;
+    // Whole parts ("Входящий трафик 1 234") on as many lines as they need.
+    QStringList lines;
+    for (const QString& part : m_totalsText.split(QStringLiteral("; "))) {
+        const QString joined = lines.isEmpty() ? part : lines.last() + QStringLiteral("; ") + part;
+        if (lines.isEmpty())
+            lines << part;
+        else if (fm.horizontalAdvance(joined) <= room)
+            lines.last() = joined;
+        else {
+            lines.last() += QLatin1Char(';');
+            lines << QLatin1Char(' ') + part;
+        }
+    }
+    totals->SetCaption(lines.join(QLatin1Char('\n')));
+    totals->SetHeight(
+        std::max<int>(kTotalsLineHeight, int(lines.size()) * fm.height() + 2 * kTotalsMargin));
+}
+
+bool ReportTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == AdDBGrid2->viewport() && event->type() == QEvent::Resize &&
+        !m_totalsText.isEmpty())
+        layOutTotals();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportTab::BitBtn3Click()

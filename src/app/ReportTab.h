@@ -79,6 +79,10 @@ public:
     void setSizeUnit(SizeUnit unit);
     // Rewrites the report grid's totals line and the status line.
     void updateReportSummary();
+    // The totals under the rows, whole at the grid's width: on one line
+    // when it fits, else broken between its parts onto as many lines as
+    // they need, the footer as high as its lines.
+    void layOutTotals();
     // The report's rows changed as a whole: totals, status line, then
     // rowsChanged().
     void reportRowsChanged();
@@ -117,12 +121,23 @@ signals:
     // The report's rows changed as a whole (built, closed, filtered, re-sorted).
     void rowsChanged();
 
+protected:
+    // A new width of the report grid's rows lays the totals out again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The totals footer's margins and its height for one line.
+    static constexpr int kTotalsMargin = 2;
+    static constexpr int kTotalsLineHeight = 19;
+    // Room kept right of the panel's controls.
+    static constexpr int kPanelMargin = 3;
+
     // Building the tab from its design values (ReportTabDesign.cpp).
     void createPeriodGroup();
     void placePeriodControls();
     void createCommands();
     void createThresholds();
+    void fitPanelWidth();
     void createReportGrid();
     void createReportSummary();
     void createSizeMenu();
@@ -141,6 +156,7 @@ private:
     // per-day grouping read the same snapshot, the log mapped once.
     TableCache m_reportTables;
     SizeUnit m_sizeUnit = SizeUnit::Bytes;
+    QString m_totalsText; // the totals on one line; "" while no report
     // Set while the period controls are set from code.
     bool m_settingPeriod = false;
     std::unique_ptr<ReportDataLink> m_reportLink;

@@ -75,13 +75,21 @@ int designWidth(const QWidget* control, int width)
     return std::max(width, control->sizeHint().width());
 }
 
+// A time picker's width: what the longest time of the regional format
+// needs ("12:00:00 AM" is longer than "0:00:00"), no more, so that the
+// controls right of the period fit the window under more formats.
+int timeWidth(const QWidget* picker)
+{
+    return picker->sizeHint().width();
+}
+
 // Room kept on either side of a control placed over a run of blanks.
 const int kGapMargin = 4;
 
 // The left edge of the commands and thresholds, right of the period group.
 int commandsLeft(const QGroupBox* periodGroup)
 {
-    return periodGroup->geometry().right() + 7;
+    return periodGroup->geometry().right() + 5;
 }
 
 } // namespace
@@ -104,6 +112,7 @@ ReportTab::ReportTab(std::function<QString()> logDirectory, QWidget* parent)
     placePeriodControls();
     createCommands();
     createThresholds();
+    fitPanelWidth();
     layout->addWidget(Panel1);
     createReportGrid();
     layout->addWidget(AdDBGrid2, 1);
@@ -144,11 +153,16 @@ void ReportTab::createPeriodGroup()
     DateTimePicker3 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker3");
     DateTimePicker3->SetTime(QTime(0, 0, 0));
     DateTimePicker3->setEnabled(false);
+    // The two times show where the days begin and end and are never
+    // edited: without arrows, they leave their room to the text, whose
+    // length depends on the regional time format ("12:00:00 AM").
+    DateTimePicker3->setButtonSymbols(QAbstractSpinBox::NoButtons);
     DateTimePicker2 = named(new TDateTimePicker(dtkDate, RadioGroup1), "DateTimePicker2");
     DateTimePicker2->SetDate(QDate(1999, 6, 29));
     DateTimePicker4 = named(new TDateTimePicker(dtkTime, RadioGroup1), "DateTimePicker4");
     DateTimePicker4->SetTime(QTime(23, 59, 59));
     DateTimePicker4->setEnabled(false);
+    DateTimePicker4->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
 void ReportTab::placePeriodControls()
@@ -179,25 +193,25 @@ void ReportTab::placePeriodControls()
                            designWidth(SpinEdit3, 56), 18);
 
     const QString from = QStringLiteral("За период с");
-    const int startWidth = designWidth(DateTimePicker1, 88) + 2 + designWidth(DateTimePicker3, 60);
+    const int startWidth = designWidth(DateTimePicker1, 88) + 2 + timeWidth(DateTimePicker3);
     RadioItems[2]->setText(
         captionWithGap(itemFont, from, 53, startWidth + 2 * kGapMargin, QStringLiteral("по")));
     const int startLeft = textLeft + gapStart(itemFont, from) +
                           (gapWidth(itemFont, RadioItems[2]->text(), from) - startWidth) / 2;
     DateTimePicker1->setGeometry(startLeft, rowTop(2) - 2, designWidth(DateTimePicker1, 88), 20);
     DateTimePicker3->setGeometry(DateTimePicker1->geometry().right() + 3, rowTop(2) - 2,
-                                 designWidth(DateTimePicker3, 60), 20);
+                                 timeWidth(DateTimePicker3), 20);
     const int endLeft = textLeft + itemFont.horizontalAdvance(RadioItems[2]->text()) + kGapMargin;
     DateTimePicker2->setGeometry(endLeft, rowTop(2) - 2, designWidth(DateTimePicker2, 88), 20);
     DateTimePicker4->setGeometry(DateTimePicker2->geometry().right() + 3, rowTop(2) - 2,
-                                 designWidth(DateTimePicker4, 52), 20);
+                                 timeWidth(DateTimePicker4), 20);
 
     int groupRight = DateTimePicker4->geometry().right();
     for (int i = 0; i < 3; ++i) {
         RadioItems[i]->setGeometry(itemLeft, rowTop(i), RadioItems[i]->sizeHint().width(), 17);
         groupRight = std::max(groupRight, RadioItems[i]->geometry().right());
     }
-    RadioGroup1->setGeometry(4, 2, std::max(416, groupRight + 5), 74);
+    RadioGroup1->setGeometry(4, 2, std::max(416, groupRight + 4), 74);
 }
 
 void ReportTab::createCommands()
@@ -246,6 +260,17 @@ void ReportTab::createThresholds()
               QStringLiteral("сек."), 57);
 }
 
+void ReportTab::fitPanelWidth()
+{
+    // The panel is at least as wide as its controls: where the regional
+    // formats or the fonts make them wider than the window's design width,
+    // the window widens instead of cutting them at its edge.
+    int right = 0;
+    for (const QWidget* control : Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        right = std::max(right, control->geometry().right());
+    Panel1->setMinimumWidth(right + 1 + kPanelMargin);
+}
+
 void ReportTab::createReportGrid()
 {
     AdDBGrid2 = named(new TAdDBGrid(this), "AdDBGrid2");
@@ -275,8 +300,9 @@ void ReportTab::createReportSummary()
     TFont totalsFont = sansSerif8(true);
     totalsFont.SetColor(clNavy);
     totals->SetFont(totalsFont);
-    totals->SetHeight(19);
+    totals->SetHeight(kTotalsLineHeight);
     totals->SetVisible(true);
+    AdDBGrid2->viewport()->installEventFilter(this);
 
     ReportStatus = named(new QLabel(this), "ReportStatus");
     m_reportLink = std::make_unique<ReportDataLink>(this);

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 
 namespace {
 
@@ -51,13 +52,18 @@ void DrawGridText(QPainter& canvas, const QRect& r, int mx, int my, const QStrin
         if (!text.contains(QLatin1Char(' ')) && fm.horizontalAdvance(text) > w)
             align = taLeftJustify;
         QString t = text;
-        if (shorten && fm.horizontalAdvance(t) > w) {
-            // Drop characters from the end, then "...", until it fits.
-            int keep = int(text.size()) - 2;
-            do {
-                t = text.left(std::max(0, keep)) + QStringLiteral("...");
-                --keep;
-            } while (fm.horizontalAdvance(t) > w && keep >= 0);
+        if (shorten) {
+            // Each line that is wider than the room inside the margins drops
+            // characters from its end, then gets "...", until it fits.
+            const int room = w - 1 - mx;
+            QStringList lines = text.split(QLatin1Char('\n'));
+            for (QString& line : lines) {
+                const QString whole = line;
+                for (int keep = int(whole.size()) - 2;
+                     fm.horizontalAdvance(line) > room && keep >= -1; --keep)
+                    line = whole.left(std::max(0, keep)) + QStringLiteral("...");
+            }
+            t = lines.join(QLatin1Char('\n'));
         }
         const int flags = DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK |
                           (align == taCenter         ? DT_CENTER

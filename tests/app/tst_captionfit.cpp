@@ -36,7 +36,10 @@
 // Every caption, value and list entry of the program's windows and dialogs
 // fits its control at the fonts the system actually has: nothing is cut at
 // a control's edge, no control covers a word of the caption it sits on, and
-// no control sticks out of the panel that holds it.
+// no control sticks out of the panel that holds it. All of it under each
+// regional setting of the table: its formats of dates, times and numbers
+// (as the program takes them from the system) and Qt's locale (which the
+// pickers write their times and month names with).
 class TestCaptionFit : public QObject
 {
     Q_OBJECT
@@ -56,6 +59,8 @@ class TestCaptionFit : public QObject
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<ReportedErrors> m_reports;
+    std::unique_ptr<TestEnvironment> m_regional; // the row's regional formats
+    const QLocale m_startLocale;
 
     // The largest record number of a log of a few million records.
     static constexpr double kLastRecord = 9999999;
@@ -333,20 +338,36 @@ class TestCaptionFit : public QObject
     }
 
 private slots:
+    // Every test runs under each of these regional settings.
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char* name :
+             {"ru_RU", "C", "en_US", "en_GB", "de_DE", "fr_FR", "uk_UA", "ja_JP", "zh_CN", "ko_KR"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
     void init()
     {
+        QFETCH_GLOBAL(QString, locale);
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
         qputenv("XDG_CONFIG_HOME", m_dir->filePath("config").toUtf8());
         QDir::setCurrent(m_dir->path());
-        // A test environment (Russian format settings, a fixed clock) that
-        // keeps the error texts.
+        // A test environment (a fixed clock) that keeps the error texts,
+        // with the formats the program would take from the system under
+        // the row's locale.
         m_reports = std::make_unique<ReportedErrors>();
+        QLocale::setDefault(QLocale(locale));
+        m_regional = std::make_unique<TestEnvironment>();
+        m_regional->setFormatSettings(formatSettingsOf(QLocale(locale)));
         writeFixture();
     }
     void cleanup()
     {
+        m_regional.reset();
         m_reports.reset();
+        QLocale::setDefault(m_startLocale);
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
     }
@@ -375,6 +396,9 @@ private slots:
         showActive(form);
         if (window <= StaffTab) {
             verifyFits(&form);
+            // The report tab's controls fit at the window's design width.
+            if (window == ReportTab)
+                QCOMPARE(form.width(), 815);
             return;
         }
         if (window == FilterDialog) {

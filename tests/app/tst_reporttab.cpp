@@ -1,5 +1,7 @@
 #include "../report/XlsxReader.h"
 #include "MainWindowFixture.h"
+#include "controls/Graphics.h"
+#include "grid/GridFooters.h"
 
 // The report tab: the period and thresholds, the report against the files,
 // its totals and sizes, saving and printing.
@@ -603,6 +605,108 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    // The totals under the report's rows stay whole at any width of the
+    // window: on one line where it fits, else broken between its parts,
+    // every line inside the grid and the footer as high as its lines; the
+    // last line's ink is on the picture of the grid. Totals of terabytes
+    // take two lines at the window's design width.
+    void totalsStayWholeAtEveryWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("design width") << 815 << 2;
+        QTest::newRow("wide") << 1800 << 1;
+    }
+    void totalsStayWholeAtEveryWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        const QDate day(2024, 6, 3);
+        std::vector<LogRow> rows;
+        for (int k = 0; k < 6; ++k) {
+            LogRow r;
+            r.desc = QStringLiteral("http://a.ru/p%1").arg(k);
+            r.ip = QStringLiteral("10.0.0.1");
+            r.start = (QDate(1970, 1, 1).daysTo(day) + 0.5) * 86400 + k * 60;
+            r.duration = 86000;
+            r.bytesIn = 987654321098.0;
+            r.bytesOut = 123456789012.0;
+            rows.push_back(r);
+        }
+        writeLog(rows);
+        writeSetting("LogDirectory", logDir());
+        writeStaff({{1, QStringLiteral("Иванов Иван")}}, {{"10.0.0.1", 1}});
+        {
+            TForm1 pass;
+            pass.Button3Click();
+        }
+        TForm1 form;
+        showActive(form);
+        form.resize(width, form.height());
+        form.DateTimePicker1->SetDate(day);
+        form.DateTimePicker2->SetDate(day);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(form.Query2->RecordCount(), 1);
+        QTRY_COMPARE(form.AdDBGrid2->width(), form.reportTab()->width());
+        QCoreApplication::processEvents();
+        const TAdSFooter* totals = form.AdDBGrid2->Footers()->GetFooter(0);
+        const QString whole = " " + totalsText(form.reportTab()->shownReport(), SizeUnit::Bytes);
+        const QStringList shown = totals->Caption().split('\n');
+        // Broken only between parts: joined again, the same text.
+        QCOMPARE(shown.join('\n').replace(";\n ", "; "), whole);
+        if (lines > 0)
+            QCOMPARE(shown.size(), lines);
+        const QFontMetrics fm(totals->Font().font());
+        const int room = form.AdDBGrid2->viewport()->width() - 3;
+        for (const QString& line : shown)
+            QVERIFY2(fm.horizontalAdvance(line) <= room,
+                     qPrintable(QStringLiteral("\"%1\" needs %2 px, has %3")
+                                    .arg(line)
+                                    .arg(fm.horizontalAdvance(line))
+                                    .arg(room)));
+        // One line when the whole text fits: no break that is not needed.
+        QCOMPARE(shown.size() == 1, fm.horizontalAdvance(whole) <= room);
+        QVERIFY(totals->Height() >= int(shown.size()) * fm.height() + 3);
+
+        // The last line is drawn inside the footer, in the footer's colour.
+        QRect footer;
+        form.AdDBGrid2->GetBottomRect(footer);
+        const QImage image = form.AdDBGrid2->viewport()->grab().toImage();
+        const int top = footer.top() + 2 + int(shown.size() - 1) * fm.height();
+        const QColor ink = toQColor(totals->Font().Color(), form.AdDBGrid2->palette());
+        int inked = 0;
+        for (int y = top; y < top + fm.height() && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += QColor(image.pixel(x, y)) == ink;
+        QVERIFY2(inked > 20, qPrintable(QString::number(inked)));
+        QVERIFY(top + fm.height() <= footer.top() + totals->Height());
+    }
+
+    // Where the regional formats make the period's pickers too wide for the
+    // window's design width, the window widens: nothing is cut at its edge.
+    void windowWidensWhenTheReportControlsCannotFit()
+    {
+        writeLog({});
+        writeSetting("LogDirectory", logDir());
+        TestEnvironment longTimes;
+        FormatSettings formats = russianFormatSettings();
+        formats.longTimeFormat = QStringLiteral("HH 'часов' mm 'минут' ss 'секунд'");
+        longTimes.setFormatSettings(formats);
+        TForm1 form;
+        form.PageControl1->setCurrentIndex(1);
+        showActive(form);
+        QCOMPARE(form.DateTimePicker4->text(), QStringLiteral("23 часов 59 минут 59 секунд"));
+        QVERIFY2(form.width() > 815, qPrintable(QString::number(form.width())));
+        const QWidget* panel = form.Panel1;
+        QVERIFY(form.reportTab()->rect().contains(panel->geometry()));
+        for (const QWidget* control : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            QVERIFY2(panel->rect().contains(control->geometry()),
+                     qPrintable(control->objectName()));
+        const QLineEdit* edit = form.DateTimePicker4->findChild<QLineEdit*>();
+        QVERIFY(edit->contentsRect().width() >=
+                edit->fontMetrics().horizontalAdvance(form.DateTimePicker4->text()));
+    }
+
     void sizeUnitIsChosenInTheGridMenu_data()
     {
         QTest::addColumn<QString>("item");
@@ -819,8 +923,8 @@ private slots:
             QCOMPARE(cell->value, value);
             QCOMPARE(cell->bold, bold);
             // Digit groups; a fraction where there is one.
-            QCOMPARE(cell->format,
-                     value == std::floor(value) ? QStringLiteral("#,##0") : QStringLiteral("#,##0.0"));
+            QCOMPARE(cell->format, value == std::floor(value) ? QStringLiteral("#,##0")
+                                                              : QStringLiteral("#,##0.0"));
         };
         for (int c = 0; c < int(columns.size()); ++c) {
             expectText(c, columns[size_t(c)]->Title()->Caption(), true);
