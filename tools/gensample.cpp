@@ -1,4 +1,4 @@
-// gensample DIR [--records N] [--seed S]
+// gensample DIR [--records N] [--seed S] [--hosts H]
 // Writes a sample log folder: DIR/log/history.dbf and DIR/users.db, DIR/ip.db.
 // gensample DIR --settings FILE
 // Writes instead the window's settings for the sample in DIR: its log folder
@@ -14,17 +14,18 @@
 
 namespace {
 
-const char kUsage[] = "usage: gensample DIR [--records N] [--seed S]\n"
+const char kUsage[] = "usage: gensample DIR [--records N] [--seed S] [--hosts H]\n"
                       "       gensample DIR --settings FILE\n";
 
 const char kHelp[] =
-    "usage: gensample DIR [--records N] [--seed S]\n"
+    "usage: gensample DIR [--records N] [--seed S] [--hosts H]\n"
     "       gensample DIR --settings FILE\n"
     "Writes a sample log folder: DIR/log/history.dbf, DIR/users.db and DIR/ip.db.\n"
     "With --settings, writes instead the window's settings file FILE for the\n"
     "sample in DIR: its log folder and a report period covering its days.\n"
     "  --records N  number of log records (default 20000)\n"
     "  --seed S     seed of the pseudo-random records\n"
+    "  --hosts H    number of web servers the records go to (default 10000)\n"
     "  --help       print this text and exit\n"
     "  --version    print the version and exit\n";
 
@@ -47,11 +48,13 @@ int main(int argc, char* argv[])
             options.records = args[++i].toInt(&ok);
         else if (args[i] == QLatin1String("--seed") && i + 1 < args.size())
             options.seed = args[++i].toUInt(&ok);
+        else if (args[i] == QLatin1String("--hosts") && i + 1 < args.size())
+            options.hosts = args[++i].toInt(&ok);
         else if (dir.isEmpty() && !args[i].startsWith(QLatin1String("--")))
             dir = args[i];
         else
             ok = false;
-        if (!ok || options.records < 0) {
+        if (!ok || options.records < 0 || options.hosts < 1) {
             std::fputs(kUsage, stderr);
             return 2;
         }
