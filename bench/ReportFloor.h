@@ -99,8 +99,12 @@ inline QStringList plainReport(const QString& logPath, const QString& workDir,
     QStringList rows;
     const auto text = [](double v) { return QString::number(v, 'g', 17); };
     for (const auto& [k, s] : bySiteAndName)
-        rows << QStringList{k.first,      k.second,      text(s.in),
-                            text(s.out),  text(s.in + s.out), text(s.time),
+        rows << QStringList{k.first,
+                            k.second,
+                            text(s.in),
+                            text(s.out),
+                            text(s.in + s.out),
+                            text(s.time),
                             text(double(s.times))}
                     .join(QLatin1Char('|'));
     rows.sort();

@@ -4,20 +4,20 @@
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlCell.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 namespace {
 
-// The running value of one aggregate in one group.
+// The running value of one aggregate in one group: a count, and a sum.
+// Extremes are kept apart (one SqlKey each), only by plans that have them.
 struct Accumulator
 {
     qint64 count = 0;   // values seen (rows for count(*))
     qint64 integer = 0; // sum while every value is an integer
     double real = 0;    // sum once one is not
     bool isReal = false;
-    SqlKey best; // min() and max()
-    bool hasBest = false;
 };
 
 // The groups met so far: each group's key bytes (appendKey's encoding) in
@@ -184,6 +184,13 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
     GroupIndex index;
     std::vector<QVariant> groupKeys;       // keyCount per group, as first met
     std::vector<Accumulator> accumulators; // aggregates per group
+    // min() and max(): aggregates per group when the plan has one; a NULL
+    // cell while the group has seen no value.
+    const bool hasExtremes =
+        std::any_of(plan.aggregates.begin(), plan.aggregates.end(), [](GroupPushdown::Aggregate a) {
+            return a == GroupPushdown::Min || a == GroupPushdown::Max;
+        });
+    std::vector<SqlKey> extremes;
     std::string key;
     std::vector<SqlCell> keyCells(static_cast<size_t>(keyCount));
     while (input.next()) {
@@ -198,6 +205,8 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             for (int k = 0; k < keyCount; ++k)
                 groupKeys.push_back(variantOf(keyCells[size_t(k)]));
             accumulators.resize(accumulators.size() + aggregates);
+            if (hasExtremes)
+                extremes.resize(extremes.size() + aggregates);
         }
         Accumulator* values = accumulators.data() + group * aggregates;
         for (size_t a = 0; a < aggregates; ++a) {
@@ -219,12 +228,11 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 const SqlCell c = input.cell(col);
                 if (c.type == SqlCell::Null)
                     break;
-                const int order = acc.hasBest ? compareSqlCells(c, acc.best.cell()) : 0;
-                if (!acc.hasBest ||
-                    (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0)) {
-                    acc.best = SqlKey(c);
-                    acc.hasBest = true;
-                }
+                SqlKey& best = extremes[group * aggregates + a];
+                const bool hasBest = best.cell().type != SqlCell::Null;
+                const int order = hasBest ? compareSqlCells(c, best.cell()) : 0;
+                if (!hasBest || (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0))
+                    best = SqlKey(c);
                 break;
             }
             }
@@ -233,7 +241,6 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
 
     // Fields: the keys as in the table, then the partial results.
     std::vector<TableFieldDef> fields = keyFields;
-    std::vector<std::vector<QVariant>> extremes; // values of min/max columns, to type them
     for (size_t a = 0; a < aggregates; ++a) {
         TableFieldDef def;
         def.name = QStringLiteral("lsq_a%1").arg(a);
@@ -255,8 +262,7 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             }
             std::vector<std::vector<QVariant>> values;
             for (size_t g = 0; g < index.size(); ++g) {
-                const Accumulator& acc = accumulators[g * aggregates + a];
-                values.push_back({acc.hasBest ? variantOf(acc.best.cell()) : QVariant()});
+                values.push_back({variantOf(extremes[g * aggregates + a].cell())});
             }
             def.type = inferResultField(values, 0).type;
             def.size = inferResultField(values, 0).size;
@@ -292,8 +298,8 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 break;
             case GroupPushdown::Min:
             case GroupPushdown::Max:
-                row.push_back(acc.hasBest ? valueForField(variantOf(acc.best.cell()), type)
-                                          : QVariant());
+                row.push_back(
+                    valueForField(variantOf(extremes[g * aggregates + size_t(a)].cell()), type));
                 break;
             }
         }
