@@ -92,44 +92,58 @@ void TestSquidLog::fields_data()
     QTest::newRow("http")
         << QByteArray("1765180800.123    845 192.168.1.23 TCP_MISS/200 10182 GET "
                       "http://www.example.ru/news/1.html ivanov HIER_DIRECT/203.0.113.5 text/html")
-        << "192.168.1.23" << "ivanov" << 5 << "http://www.example.ru/news/1.html" << 1765180799.278
-        << 0.845 << 10182.0 << day << "10:59:59" << "http://www.example.ru";
+        << "192.168.1.23"
+        << "ivanov" << 5 << "http://www.example.ru/news/1.html" << 1765180799.278 << 0.845
+        << 10182.0 << day << "10:59:59"
+        << "http://www.example.ru";
     QTest::newRow("tunnel")
         << QByteArray("1765180801.050 120128 192.168.1.23 TCP_TUNNEL/200 19763 CONNECT "
                       "mail.example.com:443 - HIER_DIRECT/203.0.113.9 -")
-        << "192.168.1.23" << "" << 14 << "CONNECT mail.example.com:443" << 1765180680.922
-        << 120.128 << 19763.0 << day << "10:58:00" << "mail.example.com:443";
+        << "192.168.1.23"
+        << "" << 14 << "CONNECT mail.example.com:443" << 1765180680.922 << 120.128 << 19763.0 << day
+        << "10:58:00"
+        << "mail.example.com:443";
     QTest::newRow("ipv6")
         << QByteArray("1765180800.000 10 2001:db8::1f:2 TCP_HIT/200 512 GET "
                       "https://cdn.example.org:8443/a.js - HIER_NONE/- application/javascript")
-        << "2001:db8::1f:2" << "" << 5 << "https://cdn.example.org:8443/a.js" << 1765180799.990
-        << 0.01 << 512.0 << day << "10:59:59" << "https://cdn.example.org:8443";
-    QTest::newRow("denied")
-        << QByteArray("1765180800.000 0 192.168.1.7 TCP_DENIED/403 3950 GET "
-                      "http://blocked.example.com/ petrov HIER_NONE/- text/html")
-        << "192.168.1.7" << "petrov" << 0 << "http://blocked.example.com/" << 1765180800.0 << 0.0
-        << 3950.0 << QDate() << "" << "http://blocked.example.com";
+        << "2001:db8::1f:2"
+        << "" << 5 << "https://cdn.example.org:8443/a.js" << 1765180799.990 << 0.01 << 512.0 << day
+        << "10:59:59"
+        << "https://cdn.example.org:8443";
+    QTest::newRow("denied") << QByteArray(
+                                   "1765180800.000 0 192.168.1.7 TCP_DENIED/403 3950 GET "
+                                   "http://blocked.example.com/ petrov HIER_NONE/- text/html")
+                            << "192.168.1.7"
+                            << "petrov" << 0 << "http://blocked.example.com/" << 1765180800.0 << 0.0
+                            << 3950.0 << QDate() << ""
+                            << "http://blocked.example.com";
     QTest::newRow("malformed request")
         << QByteArray("1765180800.000 1 192.168.1.7 NONE/400 3800 NONE error:invalid-request - "
                       "HIER_NONE/- text/html")
-        << "192.168.1.7" << "" << 0 << "error:invalid-request" << 1765180799.999 << 0.001
-        << 3800.0 << QDate() << "" << "";
+        << "192.168.1.7"
+        << "" << 0 << "error:invalid-request" << 1765180799.999 << 0.001 << 3800.0 << QDate() << ""
+        << "";
     QTest::newRow("authentication challenge")
         << QByteArray("1765180800.000 2 192.168.1.8 TCP_MISS/407 4100 GET http://example.com/x - "
                       "HIER_NONE/- text/html")
-        << "192.168.1.8" << "" << 0 << "http://example.com/x" << 1765180799.998 << 0.002 << 4100.0
-        << QDate() << "" << "http://example.com";
+        << "192.168.1.8"
+        << "" << 0 << "http://example.com/x" << 1765180799.998 << 0.002 << 4100.0 << QDate() << ""
+        << "http://example.com";
     QTest::newRow("escaped login")
         << QByteArray("1765180800.500 300 10.1.1.1 TCP_MISS/200 1000 GET http://a.example/ "
                       "%D0%98%D0%B2%D0%B0%D0%BD%20%D0%9F. HIER_DIRECT/1.2.3.4 text/html")
         << "10.1.1.1" << QString::fromUtf8("Иван П.") << 5 << "http://a.example/" << 1765180800.2
-        << 0.3 << 1000.0 << day << "11:00:00" << "http://a.example";
+        << 0.3 << 1000.0 << day << "11:00:00"
+        << "http://a.example";
     QTest::newRow("query string")
-        << QByteArray("1765180800.000 50 10.1.1.1 TCP_MISS/200 2048 GET "
-                      "http://search.example.ru/find?q=%D0%BB%D0%B8%D1%81&page=2 - HIER_DIRECT/1.2.3.4 "
-                      "text/html")
-        << "10.1.1.1" << "" << 5 << "http://search.example.ru/find?q=%D0%BB%D0%B8%D1%81&page=2"
-        << 1765180799.95 << 0.05 << 2048.0 << day << "10:59:59" << "http://search.example.ru";
+        << QByteArray(
+               "1765180800.000 50 10.1.1.1 TCP_MISS/200 2048 GET "
+               "http://search.example.ru/find?q=%D0%BB%D0%B8%D1%81&page=2 - HIER_DIRECT/1.2.3.4 "
+               "text/html")
+        << "10.1.1.1"
+        << "" << 5 << "http://search.example.ru/find?q=%D0%BB%D0%B8%D1%81&page=2" << 1765180799.95
+        << 0.05 << 2048.0 << day << "10:59:59"
+        << "http://search.example.ru";
 }
 
 void TestSquidLog::fields()
@@ -166,9 +180,9 @@ void TestSquidLog::badLines_data()
     QTest::newRow("letters for a number")
         << QByteArray("1765180800.000 abc 10.0.0.5 TCP_MISS/200 5 GET http://x.example/ - "
                       "HIER_DIRECT/1.1.1.1 -");
-    QTest::newRow("bad address")
-        << QByteArray("1765180800.000 1 host;rm TCP_MISS/200 5 GET http://x.example/ - "
-                      "HIER_DIRECT/1.1.1.1 -");
+    QTest::newRow("bad address") << QByteArray(
+        "1765180800.000 1 host;rm TCP_MISS/200 5 GET http://x.example/ - "
+        "HIER_DIRECT/1.1.1.1 -");
     QTest::newRow("over 64 KB")
         << QByteArray("1765180800.000 1 10.0.0.5 TCP_MISS/200 5 GET http://x.example/") +
                QByteArray(70000, 'a') + QByteArray(" - HIER_DIRECT/1.1.1.1 -");
@@ -236,8 +250,9 @@ void TestSquidLog::formats()
              qPrintable(t->value(0, SquidLogTable::fStartTime).toString()));
     QTEST(t->value(0, SquidLogTable::fBytesIn).toDouble(), "bytesIn");
     QTEST(t->value(0, SquidLogTable::fBytesOut).toDouble(), "bytesOut");
-    QCOMPARE(t->value(0, SquidLogTable::fSite).toString(), QString::fromLatin1(
-                 text.contains("b.example") ? "http://b.example" : "http://www.example.ru"));
+    QCOMPARE(t->value(0, SquidLogTable::fSite).toString(),
+             QString::fromLatin1(text.contains("b.example") ? "http://b.example"
+                                                            : "http://www.example.ru"));
 }
 
 void TestSquidLog::halfWrittenLine()
@@ -321,7 +336,8 @@ void TestSquidLog::seriesOrder()
               line(2, "10.0.0.1", "http://a.example/2", 1));
     writeFile(d.filePath(QStringLiteral("access.log-20261201")),
               line(3, "10.0.0.1", "http://a.example/3", 1));
-    writeFile(d.filePath(QStringLiteral("access.log")), line(4, "10.0.0.1", "http://a.example/4", 1));
+    writeFile(d.filePath(QStringLiteral("access.log")),
+              line(4, "10.0.0.1", "http://a.example/4", 1));
     writeFile(d.filePath(QStringLiteral("cache.log")), "not a log line\n");
     writeFile(d.filePath(QStringLiteral("history.txt")), "x\n");
     const auto t = SquidLogTable::open(dir.path(), options());
@@ -366,7 +382,8 @@ void TestSquidLog::unknownFormat()
     writeFile(path, line(1, "10.0.0.1", "http://a/1", 1));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SquidLogTable::open(path, options("%ts %zz %ru")));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SquidLogTable::open(path, options("%ts %ru")));
-    QVERIFY_THROWS_EXCEPTION(EDatabaseError, SquidLogTable::open(dir.filePath("none.log"), options()));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                             SquidLogTable::open(dir.filePath("none.log"), options()));
 }
 
 QTEST_GUILESS_MAIN(TestSquidLog)

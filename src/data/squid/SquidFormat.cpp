@@ -25,7 +25,7 @@ size_t codeAt(std::string_view s, Code* code)
         const char* name;
         Code code;
     } codes[] = {
-        {">Hs", Code::Status},  {"<Hs", Code::Status},   {">st", Code::BytesIn},
+        {">Hs", Code::Status},   {"<Hs", Code::Status},  {">st", Code::BytesIn},
         {"<st", Code::BytesOut}, {">a", Code::Client},   {"ts", Code::Seconds},
         {"tu", Code::Millis},    {"tr", Code::Elapsed},  {"tl", Code::LocalTime},
         {"tg", Code::GmtTime},   {"Ss", Code::Result},   {"rm", Code::Method},

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-// One line of a Squid access log as the program keeps it. Text fields view
-// the line they were read from (or `scratch`, for decoded logins).
+// One line of a Squid access log as it was read. The views point into the
+// line read; the login is decoded into a string of its own.
 struct SquidLine
 {
-    std::int64_t endMs = 0;   // when the request ended, ms since 1970 UTC
+    std::int64_t endMs = 0; // when the request ended, ms since 1970 UTC
     std::int64_t elapsedMs = 0;
     std::int64_t bytesToClient = 0;
     std::int64_t bytesFromClient = 0; // %>st, 0 when the format has none
@@ -29,21 +29,21 @@ class SquidFormat
 public:
     enum class Code : std::uint8_t {
         Literal,
-        Blanks,      // a run of blanks in the format: one or more in the line
-        Seconds,     // %ts
-        Millis,      // %tu
-        Elapsed,     // %tr
-        LocalTime,   // %tl: 17/Dec/2026:12:00:00 +0300
-        GmtTime,     // %tg
-        Client,      // %>a
-        Result,      // %Ss
-        Status,      // %>Hs
-        BytesOut,    // %<st (to the client)
-        BytesIn,     // %>st (from the client)
-        Method,      // %rm
-        Url,         // %ru
-        Login,       // %un, %[un, %ul, %ue, %ui
-        Ignored,     // any other code (%Sh, %<a, %mt, %rv, headers, ...)
+        Blanks,    // a run of blanks in the format: one or more in the line
+        Seconds,   // %ts
+        Millis,    // %tu
+        Elapsed,   // %tr
+        LocalTime, // %tl: 17/Dec/2026:12:00:00 +0300
+        GmtTime,   // %tg
+        Client,    // %>a
+        Result,    // %Ss
+        Status,    // %>Hs
+        BytesOut,  // %<st (to the client)
+        BytesIn,   // %>st (from the client)
+        Method,    // %rm
+        Url,       // %ru
+        Login,     // %un, %[un, %ul, %ue, %ui
+        Ignored,   // any other code (%Sh, %<a, %mt, %rv, headers, ...)
     };
     struct Element
     {

@@ -191,8 +191,7 @@ bool SquidLogTable::folderHoldsLog(const QString& dir)
     return !seriesFiles(dir).isEmpty();
 }
 
-SquidLogTable::SquidLogTable(const QString& path, bool folder, SquidFormat format,
-                             QTimeZone zone)
+SquidLogTable::SquidLogTable(const QString& path, bool folder, SquidFormat format, QTimeZone zone)
     : m_path(path), m_folder(folder), m_format(std::move(format)), m_zone(std::move(zone))
 {
 }
@@ -215,8 +214,7 @@ std::unique_ptr<SquidLogTable> SquidLogTable::open(const QString& path,
     if (!options.timeZoneId.isEmpty()) {
         zone = QTimeZone(options.timeZoneId.toLatin1());
         if (!zone.isValid())
-            throw EDatabaseError(
-                formatMessage("Неизвестный часовой пояс %s", options.timeZoneId));
+            throw EDatabaseError(formatMessage("Неизвестный часовой пояс %s", options.timeZoneId));
     }
     std::unique_ptr<SquidLogTable> table(
         new SquidLogTable(path, folder, std::move(format), std::move(zone)));
@@ -256,8 +254,7 @@ qint64 SquidLogTable::localOffset(qint64 utcSeconds) const
     const qint64 hour = utcSeconds >= 0 ? utcSeconds / 3600 : (utcSeconds - 3599) / 3600;
     if (hour != m_offsetHour) {
         m_offsetHour = hour;
-        m_offset =
-            m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC));
+        m_offset = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC));
     }
     return m_offset;
 }

@@ -46,9 +46,8 @@ public:
     static constexpr int kMaxLine = 64 * 1024;
 
     // Throws EDatabaseError when nothing can be read or the format is unknown.
-    static std::unique_ptr<SquidLogTable> open(const QString& path,
-                                               const SquidLogOptions& options =
-                                                   SquidLogOptions::current());
+    static std::unique_ptr<SquidLogTable>
+    open(const QString& path, const SquidLogOptions& options = SquidLogOptions::current());
     ~SquidLogTable() override;
 
     // Whether the folder holds a Squid log (an access.log or a rotation of it).
