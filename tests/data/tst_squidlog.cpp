@@ -384,6 +384,9 @@ void TestSquidLog::unknownFormat()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, SquidLogTable::open(path, options("%ts %ru")));
     QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                              SquidLogTable::open(dir.filePath("none.log"), options()));
+    // A folder without access.log is no log, not an empty one.
+    QTemporaryDir empty;
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, SquidLogTable::open(empty.path(), options()));
 }
 
 QTEST_GUILESS_MAIN(TestSquidLog)

@@ -205,6 +205,8 @@ std::unique_ptr<SquidLogTable> SquidLogTable::open(const QString& path,
     if (!info.exists())
         throw EDatabaseError(formatMessage("%s: журнал Squid не найден", path));
     const bool folder = info.isDir();
+    if (folder && !folderHoldsLog(path))
+        throw EDatabaseError(formatMessage("%s: в папке нет журнала Squid (access.log)", path));
     if (!folder && !info.isFile())
         throw EDatabaseError(formatMessage("%s: это не файл журнала", path));
     SquidFormat format = SquidFormat::parse(options.logFormat);
