@@ -1,6 +1,7 @@
 #include "SampleLog.h"
 
 #include "app/LogDerivation.h"
+#include "data/DatabaseError.h"
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "support/DateTimeValue.h"
@@ -11,12 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <zlib.h>
 
 namespace {
 
@@ -213,6 +217,68 @@ QString latinLogin(int i)
     return QStringLiteral("user%1").arg(i + 1, 2, 10, QLatin1Char('0'));
 }
 
+// A Squid log folder written a day at a time: the last day is access.log,
+// the day before access.log.1, the older days access.log.N.gz.
+class SquidSampleWriter
+{
+public:
+    SquidSampleWriter(const QString& dir, int days) : m_dir(dir), m_days(days) {}
+
+    void add(int day, const QByteArray& line)
+    {
+        if (day != m_day)
+            flush();
+        m_day = day;
+        m_text += line;
+    }
+
+    void flush()
+    {
+        if (m_day < 0 || m_text.isEmpty())
+            return;
+        const int age = m_days - 1 - m_day; // 0 for the last day
+        const QString name = age == 0   ? QStringLiteral("access.log")
+                             : age == 1 ? QStringLiteral("access.log.1")
+                                        : QStringLiteral("access.log.%1.gz").arg(age);
+        const QString path = QDir(m_dir).filePath(name);
+        if (age < 2) {
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                out.write(m_text) != m_text.size())
+                throw EDatabaseError(formatMessage("%s: не записан", path));
+        } else {
+            gzFile gz = gzopen(QFile::encodeName(path).constData(), "wb");
+            if (!gz || gzwrite(gz, m_text.constData(), unsigned(m_text.size())) != m_text.size() ||
+                gzclose(gz) != Z_OK)
+                throw EDatabaseError(formatMessage("%s: не записан", path));
+        }
+        m_text.clear();
+    }
+
+private:
+    QString m_dir;
+    int m_days;
+    int m_day = -1;
+    QByteArray m_text;
+};
+
+// A native Squid line: "end.ms elapsed client result/status bytes method url login hier/peer mime".
+QByteArray squidLine(qint64 startSeconds, qint64 elapsedMs, const QString& client,
+                     const char* result, int status, qint64 bytes, const char* method,
+                     const QString& url, const QString& login, const char* mime)
+{
+    // Put together piece by piece: the URL and login may hold '%'.
+    const qint64 endMs = startSeconds * 1000 + elapsedMs;
+    const QByteArray escapedLogin =
+        login.isEmpty() ? QByteArray("-") : QUrl::toPercentEncoding(login);
+    return QByteArray::number(endMs / 1000) + '.' +
+           QByteArray::number(endMs % 1000).rightJustified(3, '0') + ' ' +
+           QByteArray::number(elapsedMs).rightJustified(6, ' ') + ' ' + client.toLatin1() + ' ' +
+           result + '/' + QByteArray::number(status).rightJustified(3, '0') + ' ' +
+           QByteArray::number(bytes) + ' ' + method + ' ' + url.toUtf8() + ' ' + escapedLogin +
+           ' ' + (status == 200 ? "HIER_DIRECT/203.0.113.7" : "HIER_NONE/-") + ' ' + mime + '\n';
+}
+
 } // namespace
 
 std::vector<TableFieldSpec> historyLayout()
@@ -245,8 +311,9 @@ bool writeSampleSettings(const QString& dir, const QString& file)
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    // A Squid sample's dates are those of the dBase sample's local time.
     const QString text = QStringLiteral("[TForm1]\nLogDirectory=%1/\nDateTimePicker1_Date=%2\n"
-                                        "DateTimePicker2_Date=%3\n")
+                                        "DateTimePicker2_Date=%3\nSquidTimeZone=UTC+04:00\n")
                              .arg(QDir(dir).absoluteFilePath(QStringLiteral("log")))
                              .arg(qint64(DateTimeValue::fromDate(sampleFirstDay())))
                              .arg(qint64(DateTimeValue::fromDate(sampleLastDay())));
@@ -295,7 +362,10 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
         stations.push_back(s);
     }
     if (stations.empty() || options.records <= 0) {
-        DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")), historyLayout());
+        if (options.squid)
+            QFile(QDir(logDir).filePath(QStringLiteral("access.log"))).open(QIODevice::WriteOnly);
+        else
+            DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")), historyLayout());
         return;
     }
 
@@ -325,8 +395,13 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
     const WeightedChoice hourOf(hourWeights);
     const qint64 localStart = QDateTime(firstDay, QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
 
-    auto history =
-        DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")), historyLayout());
+    std::unique_ptr<DbfFile> history;
+    std::unique_ptr<SquidSampleWriter> squid;
+    if (options.squid)
+        squid = std::make_unique<SquidSampleWriter>(logDir, days);
+    else
+        history =
+            DbfFile::create(QDir(logDir).filePath(QStringLiteral("history.dbf")), historyLayout());
     // Records go to the file in batches: one write and one header update each.
     std::vector<std::vector<QVariant>> batch;
     const size_t kBatch = 10000;
@@ -399,6 +474,45 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
         const double in = std::floor(std::min(random.logNormal(8.5, 1.6), 5.0e7));
         const double out = std::floor(std::min(random.logNormal(6.5, 1.0), 1.0e6));
         const double duration = std::floor(random.exponential(meanDuration));
+        if (squid) {
+            // The same request as Squid logs it: web pages as GET, mapped
+            // links and sockets as CONNECT, service events as requests the
+            // proxy refused or could not read; every station but one in ten
+            // logs in (Cyrillic logins %-escaped, as Squid writes them).
+            const int day = int((local - localStart) / 86400);
+            const QString login = st.ip.endsWith(QLatin1Char('0')) ? QString() : st.user;
+            const qint64 elapsed = qint64(duration) * 1000 + random.below(1000);
+            QByteArray text;
+            if (type == 5) {
+                text = squidLine(t, elapsed, st.ip, random.chance(0.2) ? "TCP_HIT" : "TCP_MISS",
+                                 200, qint64(in), "GET", desc, login, "text/html");
+            } else if (type == 4 || type == 14) {
+                // The mapped host and the socket's target both carry their port.
+                const QString target = LogDerivation::word(desc, type == 4 ? 4 : 3);
+                text = squidLine(t, elapsed, st.ip, "TCP_TUNNEL", 200, qint64(in), "CONNECT",
+                                 target, login, "-");
+            } else if (type == 1) {
+                text = squidLine(t, 0, st.ip, "TCP_DENIED", 403, 3950, "GET",
+                                 QStringLiteral("http://blocked.example.com/ads/") +
+                                     QString::number(r),
+                                 login, "text/html");
+            } else if (type == 2) {
+                text = squidLine(t, 1, st.ip, "TCP_DENIED", 407, 4100, "GET",
+                                 QStringLiteral("http://") + hosts[hostChoice(random)] +
+                                     QStringLiteral("/"),
+                                 QString(), "text/html");
+            } else {
+                text = squidLine(t, 1, st.ip, "NONE", 400, 3800, "NONE",
+                                 QStringLiteral("error:invalid-request"), QString(), "text/html");
+            }
+            // A few lines that cannot be read: cut short, or bytes of nothing.
+            if (random.below(4000) == 0)
+                text = text.left(text.size() / 2) + "\n";
+            else if (random.below(8000) == 0)
+                text = QByteArray("\x01\x02\xff\xfe\x7f garbage\n");
+            squid->add(std::clamp(day, 0, days - 1), text);
+            continue;
+        }
         std::vector<QVariant> values{double(r + 1), st.computer, st.user,   st.user.toUpper(),
                                      st.ip,         app,         type,      desc,
                                      double(t),     duration,    in,        out,
@@ -415,6 +529,8 @@ void writeSampleLog(const QString& logDir, const QString& workDir, const SampleL
             batch.clear();
         }
     }
+    if (squid)
+        squid->flush();
     if (!batch.empty())
         history->appendRecords(batch);
 }

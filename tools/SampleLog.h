@@ -21,6 +21,9 @@ struct SampleLogOptions
     int hosts = 10000;
     // The share of records the program has already post-processed, from the start.
     double processedShare = 0.5;
+    // Writes a Squid log folder (access.log and its daily rotations, the
+    // older ones gzipped) of the same traffic instead of history.dbf.
+    bool squid = false;
 };
 
 void writeSampleLog(const QString& logDir, const QString& workDir, const SampleLogOptions& options);
