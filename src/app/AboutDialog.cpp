@@ -1,5 +1,7 @@
 #include "app/AboutDialog.h"
 
+#include "support/ProgramOptions.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -8,9 +10,6 @@
 #ifndef TRAFFIC_VERSION
 #define TRAFFIC_VERSION "?"
 #endif
-#ifndef TRAFFIC_LICENCE
-#define TRAFFIC_LICENCE "не указана"
-#endif
 
 AboutDialog::AboutDialog(const QString& logFile, const QString& workFolder,
                          const QString& settingsFile, QWidget* parent)
@@ -18,15 +17,16 @@ AboutDialog::AboutDialog(const QString& logFile, const QString& workFolder,
 {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("О программе"));
-    const QStringList lines{
-        QStringLiteral("Учёт Internet-трафика, версия %1").arg(QStringLiteral(TRAFFIC_VERSION)),
-        QStringLiteral("Лицензия: %1").arg(QStringLiteral(TRAFFIC_LICENCE)),
-        QStringLiteral("Использует Qt %1 (GNU LGPL 3), SQLite, pxlib")
-            .arg(QString::fromLatin1(qVersion())),
-        QString(),
-        QStringLiteral("Журнал прокси-сервера: %1").arg(QDir::toNativeSeparators(logFile)),
-        QStringLiteral("Рабочая папка: %1").arg(QDir::toNativeSeparators(workFolder)),
-        QStringLiteral("Файл настроек: %1").arg(QDir::toNativeSeparators(settingsFile))};
+    QStringList lines{
+        QStringLiteral("Учёт Internet-трафика, версия %1").arg(QStringLiteral(TRAFFIC_VERSION))};
+    lines += QString::fromStdString(licenceText()).trimmed().split(QLatin1Char('\n'));
+    lines << QStringLiteral("Использует Qt %1 (GNU LGPL 3) с Qt Charts (GNU GPL 3), SQLite, "
+                            "pxlib, libxlsxwriter")
+                 .arg(QString::fromLatin1(qVersion()))
+          << QString()
+          << QStringLiteral("Журнал прокси-сервера: %1").arg(QDir::toNativeSeparators(logFile))
+          << QStringLiteral("Рабочая папка: %1").arg(QDir::toNativeSeparators(workFolder))
+          << QStringLiteral("Файл настроек: %1").arg(QDir::toNativeSeparators(settingsFile));
     m_text = new QLabel(lines.join(QLatin1Char('\n')), this);
     m_text->setObjectName(QStringLiteral("AboutText"));
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -15,6 +15,7 @@
 #include "grid/GridFooters.h"
 #include "report/ReportExport.h"
 #include "report/ReportQuery.h"
+#include "report/ReportXlsx.h"
 #include "support/Clock.h"
 #include "support/Environment.h"
 
@@ -133,16 +134,23 @@ void ReportTab::BitBtn3Click()
         this, QStringLiteral("Записать отчёт"), proposed,
         {{QStringLiteral("Текст CSV для электронных таблиц (*.csv)"), {QStringLiteral("csv")}},
          {QStringLiteral("Страница HTML (*.html)"),
-          {QStringLiteral("html"), QStringLiteral("htm")}}},
+          {QStringLiteral("html"), QStringLiteral("htm")}},
+         {QStringLiteral("Книга Excel (*.xlsx)"), {QStringLiteral("xlsx")}}},
         &type);
     if (path.isEmpty())
         return;
-    const bool asHtml = type == 1;
     WaitCursor wait;
-    if (asHtml)
+    switch (type) {
+    case 1:
         writeReportHtml(table, path, m_sizeUnit);
-    else
+        break;
+    case 2:
+        writeReportXlsx(table, path);
+        break;
+    default:
         writeReportCsv(table, path);
+        break;
+    }
 }
 
 void ReportTab::BitBtn1Click()

@@ -49,7 +49,7 @@ public:
 
     // --- handlers -------------------------------------------------------------
     void BitBtn2Click();
-    // "Записать...": the report as the grid shows it, as CSV or HTML.
+    // "Записать...": the report as the grid shows it, as CSV, HTML or XLSX.
     void BitBtn3Click();
     // "Распечатать": a preview of the report and its charts.
     void BitBtn1Click();

@@ -1,5 +1,6 @@
 #include "charts/ChartBuilder.h"
 
+#include "report/ReportFormat.h"
 #include "support/OutputText.h"
 
 #include <QBarCategoryAxis>
@@ -7,6 +8,8 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QLineSeries>
 #include <QValueAxis>
@@ -41,6 +44,148 @@ QChart* newChart(const QString& title)
     chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;
 }
+
+// The values of a top chart's bars, in the unit with one decimal and the
+// regional digit groups and separator, as the report grid shows sizes. A
+// value is written inside its part of the bar, in the colour that reads
+// best on it, where it fits there with a margin; else after the bar's end,
+// in the chart's text colour, so that no value crosses the edge of a bar.
+// Placed again whenever the plot area changes; the value axis is widened
+// when a value after the longest bar would run past the plot area.
+class BarValueLabels : public QObject
+{
+public:
+    BarValueLabels(QChart* chart, QHorizontalStackedBarSeries* series, QValueAxis* axis)
+        : QObject(chart), m_chart(chart), m_series(series), m_axis(axis)
+    {
+        connect(chart, &QChart::plotAreaChanged, this, [this] { place(); });
+        place();
+    }
+
+private:
+    static constexpr qreal kMargin = 3; // between a value and a bar's edge
+
+    // The colour of text on a background: black or white, whichever stands
+    // out more (by relative luminance).
+    static QColor textOn(const QColor& background)
+    {
+        auto linear = [](qreal c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        const qreal luminance = 0.2126 * linear(background.redF()) +
+                                0.7152 * linear(background.greenF()) +
+                                0.0722 * linear(background.blueF());
+        return (luminance + 0.05) / 0.05 >= 1.05 / (luminance + 0.05) ? Qt::black : Qt::white;
+    }
+
+    QGraphicsSimpleTextItem* label(size_t index)
+    {
+        while (m_labels.size() <= index) {
+            auto* item = new QGraphicsSimpleTextItem(m_chart);
+            // Above the bars; clicks go through to the bar below.
+            item->setZValue(1000);
+            item->setAcceptedMouseButtons(Qt::NoButton);
+            m_labels.push_back(item);
+        }
+        return m_labels[index];
+    }
+
+    void place()
+    {
+        if (m_placing)
+            return;
+        m_placing = true;
+        // A widened axis moves the bars: placed again, a few times at most.
+        for (int pass = 0; pass < 3 && placeOnce(); ++pass) {
+        }
+        m_placing = false;
+    }
+
+    // Hides the labels from `first` on; false, for placeOnce().
+    bool hideFrom(size_t first)
+    {
+        for (size_t i = first; i < m_labels.size(); ++i)
+            m_labels[i]->hide();
+        return false;
+    }
+
+    // Places the labels; true when the axis had to be widened.
+    bool placeOnce()
+    {
+        const QList<QBarSet*> sets = m_series->barSets();
+        const QRectF plot = m_chart->plotArea();
+        size_t used = 0;
+        if (plot.isEmpty() || sets.isEmpty())
+            return hideFrom(0);
+        const QFont font = m_axis->labelsFont();
+        const QFontMetricsF metrics(font);
+        const QColor textColour = m_axis->labelsBrush().color();
+        const qreal half = m_series->barWidth() / 2;
+        auto at = [&](qreal value, qreal category) {
+            return m_chart->mapToPosition(QPointF(value, category), m_series);
+        };
+        // Bars too close for a line of text each are drawn without values.
+        const int bars = sets.front()->count();
+        if (metrics.height() > std::fabs(at(0, 1).y() - at(0, 0).y()))
+            return hideFrom(0);
+        qreal widest = m_axis->max(); // the axis maximum the labels after the bars need
+        for (int bar = 0; bar < bars; ++bar) {
+            const qreal top = std::min(at(0, bar + half).y(), at(0, bar - half).y());
+            const qreal bottom = std::max(at(0, bar + half).y(), at(0, bar - half).y());
+            const qreal middle = (top + bottom) / 2;
+            qreal start = 0;
+            QStringList after;
+            qreal end = at(0, bar).x();
+            for (QBarSet* set : sets) {
+                const qreal value = set->at(bar);
+                const qreal left = at(start, bar).x();
+                const qreal right = at(start + value, bar).x();
+                start += value;
+                end = right;
+                if (value <= 0)
+                    continue;
+                const QString text = groupedNumber(value, 1);
+                const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+                if (size.width() + 2 * kMargin > right - left || size.height() > bottom - top) {
+                    after << text;
+                    continue;
+                }
+                QGraphicsSimpleTextItem* item = label(used++);
+                item->setText(text);
+                item->setFont(font);
+                item->setBrush(textOn(set->color()));
+                item->setPos((left + right - size.width()) / 2, middle - size.height() / 2);
+                item->show();
+            }
+            if (after.isEmpty())
+                continue;
+            const QString text = after.join(QStringLiteral(" / "));
+            const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+            QGraphicsSimpleTextItem* item = label(used++);
+            item->setText(text);
+            item->setFont(font);
+            item->setBrush(textColour);
+            item->setPos(end + kMargin, middle - size.height() / 2);
+            item->show();
+            // The axis maximum that leaves room for the text after the bar.
+            const qreal room = plot.width() - kMargin - size.width();
+            if (room > 0)
+                widest = std::max(widest, start * plot.width() / room);
+        }
+        hideFrom(used);
+        if (widest <= m_axis->max() * (1 + 1e-9))
+            return false;
+        m_axis->setRange(0, widest);
+        m_axis->applyNiceNumbers();
+        return true;
+    }
+
+    QChart* m_chart;
+    QHorizontalStackedBarSeries* m_series;
+    QValueAxis* m_axis;
+    std::vector<QGraphicsSimpleTextItem*> m_labels; // owned by the chart
+    bool m_placing = false;
+};
 
 QValueAxis* valueAxis(const ChartUnit& unit, double largest)
 {
@@ -80,14 +225,9 @@ QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
         categories << plain(bar->label);
         barNames << bar->label;
     }
-    // The outgoing part is often narrower than its value: dark text stays
-    // readable where it runs past the bar.
-    out->setLabelColor(Qt::black);
     auto* series = new QHorizontalStackedBarSeries;
     series->append(in);
     series->append(out);
-    series->setLabelsVisible(true);
-    series->setLabelsPrecision(12);
     chart->addSeries(series);
 
     auto* names = new QBarCategoryAxis;
@@ -98,6 +238,7 @@ QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title)
     QValueAxis* values = valueAxis(unit, inUnit(largest, unit));
     chart->addAxis(values, Qt::AlignBottom);
     series->attachAxis(values);
+    new BarValueLabels(chart, series, values);
     return chart;
 }
 

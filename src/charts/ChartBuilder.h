@@ -18,7 +18,10 @@ ChartUnit chartUnitFor(double largestBytes);
 
 // A chart of the largest traffic: one horizontal bar per entry, the
 // incoming and outgoing parts stacked ("Входящий", "Исходящий") with their
-// values in the unit written on them, the largest bar on top. The chart is
+// values in the unit written on them (regional digit groups and decimal
+// separator, one decimal), the largest bar on top. A value that does not fit
+// inside its part of the bar is written after the bar, in the text colour;
+// the values are the chart's QGraphicsSimpleTextItem children. The chart is
 // new and the caller's. Every text (title, names) shows as plain text, never
 // as markup.
 QChart* buildTopChart(const std::vector<TrafficBar>& bars, const QString& title);

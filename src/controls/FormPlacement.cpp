@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -80,6 +82,14 @@ std::unique_ptr<SettingsFile> TFormPlacement::openForReading() const
 {
     try {
         return openSettings();
+    } catch (const std::runtime_error& e) {
+        m_unreadable = true;
+        // What follows: nothing is restored, and a store that restored
+        // nothing writes nothing back.
+        throw std::runtime_error(
+            std::string(e.what()) +
+            ".\nОкно открывается с настройками по умолчанию; файл оставлен как есть "
+            "и не будет перезаписан.");
     } catch (...) {
         m_unreadable = true;
         throw;

@@ -97,7 +97,9 @@ private:
     void addLink(StorageLink* link);
     void removeLink(StorageLink* link);
 
-    // openSettings() for reading: a failure marks the store unreadable.
+    // openSettings() for reading: a failure marks the store unreadable, and
+    // its message adds that the form opens with its design values and the
+    // file is left as it is.
     std::unique_ptr<SettingsFile> openForReading() const;
     void runSave(bool destroying);
     void savePlacement(SettingsFile& settings, bool destroying);

@@ -16,44 +16,76 @@ namespace {
     throw std::runtime_error(QString::fromUtf8(pattern).arg(where).toUtf8().toStdString());
 }
 
+// "Невозможно прочитать <file>: <why>".
+[[noreturn]] void failReading(const QString& where, const QString& why)
+{
+    throw std::runtime_error(
+        QStringLiteral("Невозможно прочитать %1: %2").arg(where, why).toUtf8().toStdString());
+}
+
 QString configFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-// Whether the bytes are an INI file the store can take as a whole: UTF-8
-// text without control characters other than tab and line ends, every group
-// line closed by its bracket. QSettings reads anything, with what it cannot
+// A character's code as "U+001B".
+QString codeOf(char16_t u)
+{
+    return QStringLiteral("U+") + QString::number(u, 16).toUpper().rightJustified(4, u'0');
+}
+
+// What keeps the bytes from being an INI file the store can take as a
+// whole, as "строка N: <fault>"; nothing when they are one: UTF-8 text
+// without control characters other than tab and line ends, every group line
+// closed by its bracket. QSettings reads anything, with what it cannot
 // decode replaced, and a second reading of an unchanged file may come from
 // its cache without the error of the first; so the file is checked here,
 // and the store refuses what fails rather than give out the guesses.
-bool isSettingsText(const QByteArray& bytes)
+std::optional<QString> settingsTextFault(const QByteArray& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return false;
-    bool lineStart = true;
-    bool inGroup = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\n' || u == '\r') {
-            if (inGroup)
-                return false;
-            lineStart = true;
-            continue;
+    int number = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        // A line ends at CR LF, LF or CR; neither byte is part of a UTF-8
+        // sequence, so each line is decoded on its own.
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        ++number;
+        auto fault = [number](const QString& what) {
+            return QStringLiteral("строка %1: %2").arg(number).arg(what);
+        };
+        const QByteArray bytesOfLine = bytes.mid(start, end - start);
+        // A byte-order mark is taken at the file's start only (the decoder
+        // drops one at the start of what it decodes).
+        if (number > 1 && bytesOfLine.startsWith("\xEF\xBB\xBF"))
+            return fault(QStringLiteral("метка порядка байтов ") + codeOf(QChar::ByteOrderMark));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString line = decoder.decode(bytesOfLine);
+        bool lineStart = true;
+        bool inGroup = false;
+        for (const QChar c : line) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != '\t') || u == 0x7f)
+                return fault(QStringLiteral("управляющий символ ") + codeOf(u));
+            if (u == QChar::ByteOrderMark)
+                return fault(QStringLiteral("метка порядка байтов ") + codeOf(u));
+            if (c == QChar::ReplacementCharacter)
+                return fault(decoder.hasError() ? QStringLiteral("байты не в кодировке UTF-8")
+                                                : QStringLiteral("символ замены ") + codeOf(u));
+            if (lineStart && u == '[')
+                inGroup = true;
+            else if (inGroup && u == ']')
+                inGroup = false;
+            if (u != ' ' && u != '\t')
+                lineStart = false;
         }
-        if ((u < 0x20 && u != '\t') || u == 0x7f || c == QChar::ReplacementCharacter ||
-            u == QChar::ByteOrderMark)
-            return false;
-        if (lineStart && u == '[')
-            inGroup = true;
-        else if (inGroup && u == ']')
-            inGroup = false;
-        if (u != ' ' && u != '\t')
-            lineStart = false;
+        if (inGroup)
+            return fault(QStringLiteral("группа без закрывающей скобки"));
+        start = end;
+        if (start < bytes.size())
+            start += bytes.mid(start, 2) == "\r\n" ? 2 : 1;
     }
-    return !inGroup;
+    return std::nullopt;
 }
 
 // A value as text: a hand-written INI line with commas reads as a list.
@@ -115,7 +147,9 @@ SettingsFile::SettingsFile(bool useRegistry, const QString& name)
         m_settings = std::make_unique<QSettings>(m_location, QSettings::IniFormat);
     }
     if (m_settings->status() != QSettings::NoError)
-        fail("Невозможно прочитать %1", m_location);
+        failReading(m_location, m_settings->status() == QSettings::AccessError
+                                    ? QStringLiteral("нет доступа")
+                                    : QStringLiteral("ошибка формата"));
 }
 
 SettingsFile::~SettingsFile() = default;
@@ -125,12 +159,18 @@ void SettingsFile::checkIniFile() const
     const QFileInfo info(m_location);
     if (!info.exists() && !info.isSymLink())
         return; // a new store
+    if (info.isDir())
+        failReading(m_location, QStringLiteral("это папка, а не файл"));
+    if (!info.isFile())
+        failReading(m_location, QStringLiteral("это не обычный файл"));
     QFile file(m_location);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        fail("Невозможно прочитать %1", m_location);
+    if (!file.open(QIODevice::ReadOnly))
+        failReading(m_location, file.errorString());
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || !isSettingsText(bytes))
-        fail("Невозможно прочитать %1", m_location);
+    if (file.error() != QFileDevice::NoError)
+        failReading(m_location, file.errorString());
+    if (const std::optional<QString> fault = settingsTextFault(bytes))
+        failReading(m_location, *fault);
 }
 
 QString SettingsFile::groupOf(const QString& section) const

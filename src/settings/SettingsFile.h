@@ -26,11 +26,13 @@ class QSettings;
 //
 // Errors throw std::runtime_error with a Russian message: a value that cannot
 // be written "Невозможно записать на <file>", a store that cannot be read
-// "Невозможно прочитать <file>". Values written before a failed write stay.
-// An INI file is read as a whole or not at all: one that is not UTF-8 text
-// (binary bytes, control characters), has a group line without its closing
-// bracket, or is no file (a folder) cannot be read, and the constructor
-// throws; a missing file is an empty store.
+// "Невозможно прочитать <file>: <why>". Values written before a failed write
+// stay. An INI file is read as a whole or not at all: one that is not UTF-8
+// text (binary bytes, control characters), has a group line without its
+// closing bracket, or is no file (a folder) cannot be read, and the
+// constructor throws, saying the first line at fault and what is wrong with
+// it ("строка 1: группа без закрывающей скобки"), or why the file cannot be
+// opened; a missing file is an empty store.
 class SettingsFile
 {
 public:

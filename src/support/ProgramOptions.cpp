@@ -24,9 +24,24 @@ const char* packageVersion()
     return TRAFFIC_VERSION;
 }
 
+const char* packageLicence()
+{
+    // The program links Qt Charts, which is offered under the GPL version 3
+    // only; COPYING holds the licence's text.
+    return "GPL-3.0-or-later";
+}
+
+std::string licenceText()
+{
+    return std::string("Лицензия: GNU GPL версии 3 или более поздней (") + packageLicence() +
+           "), <https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+           "Это свободная программа: её можно изменять и распространять.\n"
+           "Гарантий нет в той мере, в какой это допускает закон.\n";
+}
+
 std::string versionText(const char* program)
 {
-    return std::string(program) + ' ' + packageVersion() + '\n';
+    return std::string(program) + ' ' + packageVersion() + '\n' + licenceText();
 }
 
 bool answerStandardOption(int argc, const char* const* argv, const char* program, const char* usage,

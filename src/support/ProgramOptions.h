@@ -5,8 +5,8 @@
 
 // The two options every program of the package answers before anything
 // else, so before a window or a display is needed: "--help" prints the
-// program's usage, "--version" its name and the package version, both on
-// standard output.
+// program's usage, "--version" its name, the package version and the
+// licence, both on standard output.
 enum class StandardOption { None, Help, Version };
 
 // The first "--help" or "--version" among the arguments after the program
@@ -16,7 +16,15 @@ StandardOption standardOption(int argc, const char* const* argv);
 // The package version the build was made for, such as "0.1.0".
 const char* packageVersion();
 
-// "PROGRAM VERSION" and a line end.
+// The package's licence as its SPDX identifier: "GPL-3.0-or-later".
+const char* packageLicence();
+
+// The licence as the programs state it, in Russian, each line ended: its
+// name with the identifier and where its text is, then that the program is
+// free and comes without warranty.
+std::string licenceText();
+
+// "PROGRAM VERSION" and a line end, then licenceText().
 std::string versionText(const char* program);
 
 // Writes the answer to a standard option among the arguments on out and

@@ -99,22 +99,28 @@ private slots:
     void unreadableSettingsAreReportedOnceAndTheWindowOpens_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: the path is a folder
+        QTest::addColumn<QString>("fault");      // what the report says is wrong
         // Lines a lenient reading would take: they must not come into force
         // (the test puts the log's folder in place of the mark).
         const QByteArray values = "SpinEdit1_Value=5\nCheckBox2_Checked=True\n"
                                   "NormPos=10,20,410,320\nLogDirectory=<log>\n";
-        QTest::newRow("group without its bracket") << "[TForm1\n" + values;
+        QTest::newRow("group without its bracket")
+            << "[TForm1\n" + values << "строка 1: группа без закрывающей скобки";
         QByteArray binary = "[TForm1]\n" + values;
         for (int i = 0; i < 512; ++i)
             binary.append(char(i * 37 + 11));
-        QTest::newRow("binary bytes") << binary;
-        QTest::newRow("binary bytes, no zero byte") << "[TForm1]\n" + values + "\x01\xfe\xff\x80\n";
-        QTest::newRow("path is a folder") << QByteArray();
+        QTest::newRow("binary bytes") << binary << "строка 6: управляющий символ U+000B";
+        QTest::newRow("binary bytes, no zero byte") << "[TForm1]\n" + values + "\x01\xfe\xff\x80\n"
+                                                    << "строка 6: управляющий символ U+0001";
+        QTest::newRow("not UTF-8") << "[TForm1]\n" + values + "A=\xfe\xff\x80\n"
+                                   << "строка 6: байты не в кодировке UTF-8";
+        QTest::newRow("path is a folder") << QByteArray() << "это папка, а не файл";
     }
 
     void unreadableSettingsAreReportedOnceAndTheWindowOpens()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, fault);
         if (!content.isNull())
             content.replace("<log>", logDir().toUtf8());
         writeLog({{"http://a.ru/x", 5, "10.0.0.1", 0.0, ""}});
@@ -126,7 +132,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        const QString unreadable = QStringLiteral("Невозможно прочитать ") + iniPath();
+        // The file, the line and its fault, and what follows.
+        const QString unreadable = QStringLiteral("Невозможно прочитать ") + iniPath() + ": " +
+                                   fault +
+                                   ".\nОкно открывается с настройками по умолчанию; файл "
+                                   "оставлен как есть и не будет перезаписан.";
         {
             TForm1 form;
             form.show();
@@ -141,7 +151,7 @@ private slots:
             QVERIFY(form.close());
             QVERIFY(!form.isVisible());
         }
-        QCOMPARE(m_reports->texts.count(unreadable), 1);
+        QVERIFY2(m_reports->texts.count(unreadable) == 1, qPrintable(m_reports->texts.join("\n")));
         // The only other report is the log's: the design log directory is
         // not reachable from the test.
         QCOMPARE(m_reports->texts.size(), 2);
@@ -289,7 +299,9 @@ private slots:
         QCOMPARE(scoped.dialogs.calls, 1);
         const QStringList lines = text.split('\n');
         QVERIFY2(lines.first().startsWith("Учёт Internet-трафика, версия "), qPrintable(text));
-        QVERIFY(text.contains("Лицензия: "));
+        QVERIFY2(lines.value(1).startsWith(
+                     "Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later)"),
+                 qPrintable(text));
         QVERIFY(lines.contains("Журнал прокси-сервера: " +
                                QDir::toNativeSeparators(logDir() + "history.dbf")));
         QVERIFY(lines.contains("Рабочая папка: " + QDir::toNativeSeparators(m_dir->path())));

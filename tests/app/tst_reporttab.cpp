@@ -1,3 +1,4 @@
+#include "../report/XlsxReader.h"
 #include "MainWindowFixture.h"
 
 // The report tab: the period and thresholds, the report against the files,
@@ -773,6 +774,99 @@ private slots:
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QCOMPARE(got, want);
         QVERIFY(m_reports->texts.isEmpty());
+    }
+
+    // "Записать..." as a workbook: every cell against the grid's rows and
+    // columns, the totals summed here.
+    void savedXlsxIsTheGridAsShown()
+    {
+        writeSample();
+        TForm1 form;
+        prepareShapedReport(form);
+        if (QTest::currentTestFailed())
+            return;
+        ScopedDialogs scoped;
+        QStringList offered;
+        scoped.dialogs.onSaveFileName = [&](const QString&, const QString& filters,
+                                            QString* filter) {
+            offered = filters.split(";;");
+            *filter = offered.value(2);
+            return m_dir->filePath("out");
+        };
+        QTest::mouseClick(form.BitBtn3, Qt::LeftButton);
+        QCOMPARE(offered.value(2), QStringLiteral("Книга Excel (*.xlsx)"));
+        QVERIFY2(m_reports->texts.isEmpty(), qPrintable(m_reports->texts.join('\n')));
+        const XlsxSheet sheet = readXlsx(m_dir->filePath("out.xlsx"));
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+
+        // The period and the thresholds above the titles.
+        const QString period = formatSettings().formatDate(sampleFirstDay()) + " - " +
+                               formatSettings().formatDate(sampleLastDay());
+        QVERIFY(sheet.at(0, 0) && sheet.at(1, 0));
+        QCOMPARE(sheet.at(0, 0)->text, "Отчёт по трафику за " + period);
+        QVERIFY2(sheet.at(1, 0)->text.startsWith("Пороги: "), qPrintable(sheet.at(1, 0)->text));
+
+        std::vector<TColumn*> columns;
+        for (int i = 0; i < form.AdDBGrid2->Columns()->Count(); ++i)
+            if (form.AdDBGrid2->Columns()->Items(i)->Visible())
+                columns.push_back(form.AdDBGrid2->Columns()->Items(i));
+        const int titles = 3;
+        QCOMPARE(sheet.frozenRows, titles + 1);
+        int row = titles;
+        auto expectText = [&](int column, const QString& text, bool bold) {
+            const XlsxCell* cell = sheet.at(row, column);
+            const QString at = xlsxCellName(row, column);
+            if (text.isEmpty()) {
+                QVERIFY2(!cell || (!cell->number && cell->text.isEmpty()), qPrintable(at));
+                return;
+            }
+            QVERIFY2(cell && !cell->number, qPrintable(at));
+            QCOMPARE(cell->text, text);
+            QCOMPARE(cell->bold, bold);
+        };
+        auto expectNumber = [&](int column, double value, bool bold) {
+            const XlsxCell* cell = sheet.at(row, column);
+            const QString at = xlsxCellName(row, column);
+            QVERIFY2(cell && cell->number, qPrintable(at));
+            QCOMPARE(cell->value, value);
+            QCOMPARE(cell->bold, bold);
+            // Digit groups; a fraction where there is one.
+            QCOMPARE(cell->format, value == std::floor(value) ? QStringLiteral("#,##0")
+                                                              : QStringLiteral("#,##0.0"));
+        };
+        for (int c = 0; c < int(columns.size()); ++c) {
+            expectText(c, columns[size_t(c)]->Title()->Caption(), true);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        std::vector<double> sums(columns.size(), 0.0);
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next()) {
+            ++row;
+            for (int c = 0; c < int(columns.size()); ++c) {
+                const TField* f = columns[size_t(c)]->Field();
+                if (f->DataType() == ftString) {
+                    expectText(c, f->AsString(), false);
+                } else {
+                    expectNumber(c, f->AsFloat(), false);
+                    sums[size_t(c)] += f->AsFloat();
+                }
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        QVERIFY(row > titles + 20);
+        QCOMPARE(sheet.autoFilter, "A" + QString::number(titles + 1) + ":" +
+                                       xlsxCellName(row, int(columns.size()) - 1));
+        ++row;
+        for (int c = 0; c < int(columns.size()); ++c) {
+            if (columns[size_t(c)]->Field()->DataType() == ftString)
+                expectText(c, c == 0 ? QStringLiteral("Итого") : QString(), true);
+            else
+                expectNumber(c, sums[size_t(c)], true);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(sheet.rowCount(), row + 1);
     }
 
     void unwritableFileIsSaidAndNothingIsLeft()

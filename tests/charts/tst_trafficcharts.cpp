@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHorizontalStackedBarSeries>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <map>
 
 // The charts tab's widget over a report of its own.
 class TestTrafficCharts : public QObject
@@ -118,6 +120,31 @@ class TestTrafficCharts : public QObject
         return drawn;
     }
 
+    // The contrast of two colours by their relative luminance (1 to 21).
+    static double contrast(const QColor& a, const QColor& b)
+    {
+        auto luminance = [](const QColor& c) {
+            auto linear = [](double v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) +
+                   0.0722 * linear(c.blueF());
+        };
+        const double x = luminance(a), y = luminance(b);
+        return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+    }
+
+    // The values written on a chart's bars, by their text.
+    static std::map<QString, QGraphicsSimpleTextItem*> barValues(QChart* chart)
+    {
+        std::map<QString, QGraphicsSimpleTextItem*> out;
+        for (QGraphicsItem* item : chart->childItems())
+            if (auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                text && text->isVisible())
+                out[text->text()] = text;
+        return out;
+    }
+
     TestEnvironment m_environment;
 
 private slots:
@@ -200,6 +227,112 @@ private slots:
         QVERIFY2(chart->title().contains(QStringLiteral("(первые %1)").arg(bars.size())),
                  qPrintable(chart->title()));
         QVERIFY(pixelsOf(charts, series->barSets()[0]->color()) > 500);
+    }
+
+    // The values on the bars are written as the report grid writes sizes
+    // under the regional settings; each lies inside its part of the bar,
+    // or, where it does not fit there, after the bar in the text colour:
+    // none crosses the edge of a bar. Checked on the grabbed picture.
+    void barValuesFollowTheLocaleAndStayOffTheEdges_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("inside"); // top bar's incoming, middle bar's two parts
+        QTest::addColumn<QStringList>("after");  // top bar's outgoing, bottom bar's two
+        QTest::newRow("ru_RU") << "ru_RU" << QStringList{"7 666,9", "2 048,0", "4 096,0"}
+                               << QStringList{"364,5", "10,0 / 5,0"};
+        QTest::newRow("en_US") << "en_US" << QStringList{"7 666.9", "2 048.0", "4 096.0"}
+                               << QStringList{"364.5", "10.0 / 5.0"};
+        QTest::newRow("de_DE") << "de_DE" << QStringList{"7 666,9", "2 048,0", "4 096,0"}
+                               << QStringList{"364,5", "10,0 / 5,0"};
+    }
+    void barValuesFollowTheLocaleAndStayOffTheEdges()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, inside);
+        QFETCH(QStringList, after);
+        TestEnvironment environment;
+        environment.setFormatSettings(locale == "ru_RU" ? russianFormatSettings()
+                                                        : formatSettingsOf(QLocale(locale)));
+        // In Kbytes: 7666.9 in and 364.5 out; 2048 and 4096; 10 and 5.
+        Counted counted;
+        counted.table->rows = {
+            {"a.ru", "Первый", 7850906.0, 373248.0, 8224154.0, 1.0, 1},
+            {"a.ru", "Второй", 2097152.0, 4194304.0, 6291456.0, 1.0, 1},
+            {"a.ru", "Третий", 10240.0, 5120.0, 15360.0, 1.0, 1},
+        };
+        TrafficCharts charts;
+        QVERIFY(shown(charts, counted, TrafficChartKind::People));
+        QChart* chart = charts.currentChart();
+        QVERIFY(chart);
+        auto* series = qobject_cast<QHorizontalStackedBarSeries*>(chart->series().first());
+        const QColor colours[] = {series->barSets()[0]->color(), series->barSets()[1]->color()};
+        const QColor text = chart->axes(Qt::Horizontal).first()->labelsBrush().color();
+        std::map<QString, QGraphicsSimpleTextItem*> values;
+        QTRY_COMPARE((values = barValues(chart)).size(), size_t(5));
+        QStringList texts;
+        for (const auto& [written, item] : values)
+            texts << written;
+        QStringList expected = inside + after;
+        expected.sort();
+        QCOMPARE(texts, expected);
+
+        // Bars bottom up: the smallest, the middle one, the largest.
+        auto rectOf = [&](double from, double to, int bar) {
+            const double half = series->barWidth() / 2;
+            return QRectF(chart->mapToPosition(QPointF(from, bar + half), series),
+                          chart->mapToPosition(QPointF(to, bar - half), series))
+                .normalized();
+        };
+        auto part = [&](int bar, int set) {
+            const double in = series->barSets()[0]->at(bar), out = series->barSets()[1]->at(bar);
+            return set == 0 ? rectOf(0, in, bar) : rectOf(in, in + out, bar);
+        };
+        struct Placed
+        {
+            QString text;
+            int bar;
+            int set; // the part it is inside; -1: after the bar
+        };
+        const Placed placed[] = {{inside[0], 2, 0},
+                                 {inside[1], 1, 0},
+                                 {inside[2], 1, 1},
+                                 {after[0], 2, -1},
+                                 {after[1], 0, -1}};
+        const QImage image = charts.ChartView->grab().toImage();
+        for (const Placed& p : placed) {
+            QGraphicsSimpleTextItem* item = values.at(p.text);
+            const QRectF box = item->mapRectToParent(item->boundingRect());
+            const QRect pixels =
+                charts.ChartView->mapFromScene(chart->mapToScene(box)).boundingRect();
+            QVERIFY2(image.rect().contains(pixels), qPrintable(p.text));
+            int ink = 0;
+            for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+                for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                    const QColor pixel(image.pixel(x, y));
+                    // Nothing of a bar of another colour shows under a value.
+                    if (p.set < 0) {
+                        QVERIFY2(pixel != colours[0] && pixel != colours[1], qPrintable(p.text));
+                        ink += contrast(pixel, Qt::white) > 3;
+                    } else {
+                        QVERIFY2(pixel != colours[1 - p.set], qPrintable(p.text));
+                        ink += contrast(pixel, colours[p.set]) > 3;
+                    }
+                }
+            QVERIFY2(ink > 10,
+                     qPrintable(QStringLiteral("%1: %2 pixels of ink").arg(p.text).arg(ink)));
+            if (p.set < 0) {
+                const QRectF bar = rectOf(
+                    0, series->barSets()[0]->at(p.bar) + series->barSets()[1]->at(p.bar), p.bar);
+                QVERIFY2(box.left() > bar.right(), qPrintable(p.text));
+                QVERIFY2(box.center().y() > bar.top() && box.center().y() < bar.bottom(),
+                         qPrintable(p.text));
+                QVERIFY2(box.right() <= chart->plotArea().right(), qPrintable(p.text));
+                QCOMPARE(item->brush().color(), text);
+            } else {
+                QVERIFY2(part(p.bar, p.set).contains(box), qPrintable(p.text));
+                QVERIFY2(contrast(item->brush().color(), colours[p.set]) >= 3, qPrintable(p.text));
+            }
+        }
     }
 
     void dailySeriesFollowThePersonAndTheLook()

@@ -1,3 +1,4 @@
+#include "../report/XlsxReader.h"
 #include "SampleLog.h"
 #include "app/MainWindow.h"
 #include "app/ReportTab.h"
@@ -205,6 +206,38 @@ private:
         }
         if (xml.hasError())
             return {QStringLiteral("not well-formed: ") + xml.errorString()};
+        return rows;
+    }
+
+    // The rows of a workbook, between its frozen titles and its totals row,
+    // whose sums are checked against the rows.
+    QStringList xlsxRows(const QByteArray& bytes) const
+    {
+        const QString path = m_dir->filePath(QStringLiteral("read-back.xlsx"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {QStringLiteral("cannot write ") + path};
+        file.close();
+        const XlsxSheet sheet = readXlsx(path);
+        if (!sheet.error.isEmpty())
+            return {sheet.error};
+        const int columns = int(reportColumns().size());
+        QStringList rows;
+        std::vector<double> sums(size_t(columns), 0.0);
+        const int totals = sheet.rowCount() - 1;
+        for (int r = sheet.frozenRows; r < totals; ++r) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c) {
+                const XlsxCell* cell = sheet.at(r, c);
+                cells << (!cell ? QString() : cell->number ? number(cell->value) : cell->text);
+                if (cell && cell->number)
+                    sums[size_t(c)] += cell->value;
+            }
+            rows << rowText(cells);
+        }
+        for (int c = 2; c < columns; ++c)
+            if (!sheet.at(totals, c) || sheet.at(totals, c)->value != sums[size_t(c)])
+                return {QStringLiteral("the totals row differs from the rows' sums")};
         return rows;
     }
 
@@ -437,6 +470,12 @@ private slots:
                                                  << "html";
         QTest::newRow("html file in Kbytes") << QStringList{"--unit", "kbytes"} << "out.htm"
                                              << "html";
+        QTest::newRow("xlsx file by its suffix") << QStringList() << "out.xlsx"
+                                                 << "xlsx";
+        QTest::newRow("xlsx file by --format") << QStringList{"--format", "XLSX"} << "out.bin"
+                                               << "xlsx";
+        QTest::newRow("xlsx to stdout") << QStringList{"--format", "xlsx"} << ""
+                                        << "xlsx";
     }
     void formatsRoundTrip()
     {
@@ -460,9 +499,10 @@ private slots:
             QCOMPARE(cli.out, QByteArray());
             bytes = fileBytes(path);
         }
-        const QStringList rows = kind == QLatin1String("tsv")   ? tsvRows(bytes)
-                                 : kind == QLatin1String("csv") ? csvRows(bytes)
-                                                                : htmlRows(bytes);
+        const QStringList rows = kind == QLatin1String("tsv")    ? tsvRows(bytes)
+                                 : kind == QLatin1String("csv")  ? csvRows(bytes)
+                                 : kind == QLatin1String("xlsx") ? xlsxRows(bytes)
+                                                                 : htmlRows(bytes);
         QCOMPARE(rows, windowRows(period, thresholds));
     }
 
@@ -634,7 +674,11 @@ private slots:
         QCOMPARE(help.err, QByteArray());
         const Run version = run({"--version"});
         QCOMPARE(version.code, 0);
-        QCOMPARE(version.out, QByteArray("trafficreport " TRAFFIC_VERSION "\n"));
+        const QStringList lines = QString::fromUtf8(version.out).split('\n');
+        QCOMPARE(lines.value(0), QStringLiteral("trafficreport " TRAFFIC_VERSION));
+        QVERIFY2(lines.value(1).startsWith(QStringLiteral(
+                     "Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later)")),
+                 version.out.constData());
     }
 
     void linksNoWidgets()

@@ -355,7 +355,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        const QString error = QStringLiteral("Невозможно прочитать ") + m_ini;
+        // The line and its fault, and what follows for the window and the file.
+        const QString error = QStringLiteral("Невозможно прочитать ") + m_ini +
+                              ": строка 1: группа без закрывающей скобки.\n"
+                              "Окно открывается с настройками по умолчанию; файл оставлен как "
+                              "есть и не будет перезаписан.";
         QStringList reported;
         ScopedErrorReporter reporter([&](QWidget*, const QString& m) { reported << m; });
         {

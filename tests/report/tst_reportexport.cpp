@@ -1,5 +1,7 @@
+#include "XlsxReader.h"
 #include "data/DatabaseError.h"
 #include "report/ReportExport.h"
+#include "report/ReportXlsx.h"
 #include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -75,6 +77,48 @@ class TestReportExport : public QObject
         return rows;
     }
 
+    // Every cell of a sheet as "A1 text" or "B5 12.5 #,##0.0", bold ones
+    // marked, in row order.
+    static QStringList cellList(const XlsxSheet& sheet)
+    {
+        QStringList out;
+        for (const auto& [at, cell] : sheet.cells)
+            out << cellLine(at.first, at.second, cell);
+        return out;
+    }
+    static QString cellLine(int row, int column, const XlsxCell& cell)
+    {
+        return xlsxCellName(row, column) + " " +
+               (cell.number ? QString::number(cell.value, 'g', 17) + " " + cell.format
+                            : "«" + cell.text + "»") +
+               (cell.bold ? " bold" : "");
+    }
+    static QString text(int row, int column, const QString& text, bool bold = false)
+    {
+        XlsxCell cell;
+        cell.text = text;
+        cell.bold = bold;
+        return cellLine(row, column, cell);
+    }
+    static QString number(int row, int column, double value, const QString& format,
+                          bool bold = false)
+    {
+        XlsxCell cell;
+        cell.number = true;
+        cell.value = value;
+        cell.format = format;
+        cell.bold = bold;
+        return cellLine(row, column, cell);
+    }
+
+    // The workbook of a table, written to a file and read back.
+    XlsxSheet xlsxOf(const ReportTable& table, const QString& name = "report.xlsx")
+    {
+        const QString path = m_dir.filePath(name);
+        writeReportXlsx(table, path);
+        return readXlsx(path);
+    }
+
     QTemporaryDir m_dir;
 
 private slots:
@@ -146,6 +190,146 @@ private slots:
         // The exact values the page sorts by.
         QCOMPARE(values[1], QStringList({"", "", "2048.5", "12.5", "1"}));
         QCOMPARE(foot, QList<QStringList>({{"Итого", "", "1 236 616", "312,5", "4"}}));
+    }
+
+    // Every cell of the workbook: the heading, the titles, the rows with
+    // numbers as numbers, the totals summed here; the titles frozen and
+    // filtered.
+    void xlsxReadsBackAsTheRows()
+    {
+        TestEnvironment environment;
+        const ReportTable table = sample();
+        const XlsxSheet sheet = xlsxOf(table);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QCOMPARE(sheet.name, QStringLiteral("Трафик"));
+        const QString whole = "#,##0", fraction = "#,##0.0";
+        QStringList want{text(0, 0, "Отчёт по трафику за 01.06.2024 - 30.06.2024", true),
+                         text(1, 0, "Пороги: трафик более 1000 Кбайт")};
+        const QStringList titles{"Пользователь", "Сайт; адрес", "Общий трафик", "Время(сек.)",
+                                 "Файлов"};
+        for (int c = 0; c < titles.size(); ++c)
+            want << text(3, c, titles[c], true);
+        want << text(4, 0, "Иванов Иван") << text(4, 1, "a.ru") << number(4, 2, 1234567, whole)
+             << number(4, 3, 300, whole) << number(4, 4, 3, whole);
+        want << text(5, 0, "Петров \"Пётр\"") << text(5, 1, "b.ru;c")
+             << number(5, 2, 2048.5, fraction) << number(5, 3, 12.5, fraction)
+             << number(5, 4, 1, whole);
+        // An empty site is no cell.
+        want << text(6, 0, "<Сидоров & Ко>") << number(6, 2, 0, whole) << number(6, 3, 0, whole)
+             << number(6, 4, 0, whole);
+        want << text(7, 0, "Итого", true) << number(7, 2, 1234567 + 2048.5, fraction, true)
+             << number(7, 3, 312.5, fraction, true) << number(7, 4, 4, whole, true);
+        QCOMPARE(cellList(sheet), want);
+        // The heading and titles stay in view; the filter covers the titles
+        // and the rows, not the totals.
+        QCOMPARE(sheet.frozenRows, 4);
+        QCOMPARE(sheet.frozenColumns, 0);
+        QCOMPARE(sheet.autoFilter, QStringLiteral("A4:E7"));
+
+        // A filter of its own is a third heading line; a report without
+        // rows keeps its titles and a totals row of zeros.
+        ReportTable empty = table;
+        empty.rows.clear();
+        empty.filter = "Times>1";
+        const XlsxSheet none = xlsxOf(empty, "empty.xlsx");
+        QVERIFY2(none.error.isEmpty(), qPrintable(none.error));
+        want = QStringList{text(0, 0, "Отчёт по трафику за 01.06.2024 - 30.06.2024", true),
+                           text(1, 0, "Пороги: трафик более 1000 Кбайт"),
+                           text(2, 0, "Фильтр: Times>1")};
+        for (int c = 0; c < titles.size(); ++c)
+            want << text(4, c, titles[c], true);
+        want << text(5, 0, "Итого", true) << number(5, 2, 0, whole, true)
+             << number(5, 3, 0, whole, true) << number(5, 4, 0, whole, true);
+        QCOMPARE(cellList(none), want);
+        QCOMPARE(none.frozenRows, 5);
+        QCOMPARE(none.autoFilter, QStringLiteral("A5:E5"));
+    }
+
+    // A text cell holds a text that a spreadsheet would run as a formula
+    // with the apostrophe that CSV gives it; numbers stay numbers.
+    void formulaTextsReachTheXlsxAsText_data() { formulaTextsReachTheCsvAsText_data(); }
+    void formulaTextsReachTheXlsxAsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, guarded);
+        TestEnvironment environment;
+        ReportTable table = sample();
+        table.rows = {{text, text, 1.0, 2.0, 3}};
+        const XlsxSheet sheet = xlsxOf(table);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        const QString expected = guarded ? "'" + text : text;
+        for (int c = 0; c < 2; ++c) {
+            const XlsxCell* cell = sheet.at(4, c);
+            if (text.isEmpty()) {
+                QVERIFY(!cell || cell->text.isEmpty());
+                continue;
+            }
+            QVERIFY(cell && !cell->number);
+            QCOMPARE(cell->text, expected);
+        }
+        for (int c = 2; c < 5; ++c) {
+            QVERIFY(sheet.at(4, c) && sheet.at(4, c)->number);
+            QCOMPARE(sheet.at(4, c)->value, double(c - 1));
+        }
+    }
+
+    // Characters XML forbids in a log's text are replaced; the rest stays.
+    void xlsxWithControlCharactersReadsBack_data()
+    {
+        htmlWithControlCharactersStaysWellFormed_data();
+    }
+    void xlsxWithControlCharactersReadsBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        TestEnvironment environment;
+        ReportTable table = sample();
+        table.rows = {{text, "a.ru", 1.0, 2.0, 3}};
+        table.filter = "NAME='" + text + "'";
+        const XlsxSheet sheet = xlsxOf(table);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        // Three heading lines (the filter is the third), an empty row, the titles.
+        QVERIFY(sheet.at(5, 0));
+        QCOMPARE(sheet.at(5, 0)->text, shown);
+        QVERIFY(sheet.at(2, 0));
+        QCOMPARE(sheet.at(2, 0)->text, "Фильтр: NAME='" + shown + "'");
+    }
+
+    // The workbook is made aside and put under the name in one step: a
+    // failure names the file; nothing is left behind, neither beside the
+    // file nor in the temporary folder.
+    void xlsxIsWrittenAllOrNothing()
+    {
+        TestEnvironment environment;
+        const QString temp = m_dir.filePath("tmp");
+        QVERIFY(QDir().mkpath(temp));
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.toLocal8Bit());
+        auto restore = qScopeGuard([&] { qputenv("TMPDIR", oldTemp); });
+
+        QVERIFY(QDir().mkpath(m_dir.filePath("replace-xlsx")));
+        const QString old = m_dir.filePath("replace-xlsx/old.xlsx");
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100000, 'x'));
+        f.close();
+        writeReportXlsx(sample(), old);
+        QCOMPARE(QDir(m_dir.filePath("replace-xlsx")).entryList(QDir::Files),
+                 QStringList({"old.xlsx"}));
+        QVERIFY(QFileInfo(old).size() < 100000);
+        QVERIFY2(readXlsx(old).error.isEmpty(), qPrintable(readXlsx(old).error));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        const QString missing = m_dir.filePath("no/such/folder/report.xlsx");
+        try {
+            writeReportXlsx(sample(), missing);
+            QFAIL("no error");
+        } catch (const EDatabaseError& e) {
+            QVERIFY2(e.message().startsWith("Не удалось записать файл " +
+                                            QDir::toNativeSeparators(missing) + ": "),
+                     qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(missing));
     }
 
     void htmlSizesInTheChosenUnit_data()
@@ -318,6 +502,28 @@ private slots:
             QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
             QVERIFY(S_ISFIFO(st.st_mode));
             QVERIFY(QFileInfo(link).isSymLink());
+        }
+
+        // A workbook too: its bytes reach the pipe.
+        {
+            const int in = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+            QVERIFY(in >= 0);
+            writeReportXlsx(table, fifo);
+            QByteArray received;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;)
+                received.append(buffer, n);
+            ::close(in);
+            QFile copy(m_dir.filePath("received.xlsx"));
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            copy.write(received);
+            copy.close();
+            const XlsxSheet sheet = readXlsx(copy.fileName());
+            QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+            QCOMPARE(cellList(sheet), cellList(xlsxOf(table)));
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
         }
 
         // Character devices need root to be made; the test makes its own.

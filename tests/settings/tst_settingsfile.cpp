@@ -92,7 +92,15 @@ class TestSettingsFile : public QObject
         try {
             settings = std::make_unique<SettingsFile>(false, path);
         } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Невозможно прочитать ") + path);
+            // The refusal names the file, the first line at fault and what it is.
+            const QString said = QString::fromUtf8(e.what());
+            QVERIFY2(QRegularExpression(
+                         "^" +
+                         QRegularExpression::escape("Невозможно прочитать " + path + ": строка ") +
+                         "\\d+: \\S")
+                         .match(said)
+                         .hasMatch(),
+                     qPrintable(said));
             ++*refused;
             QFile::remove(path);
             return;
@@ -248,22 +256,39 @@ private slots:
     void unreadableFileFailsWithItsName_data()
     {
         QTest::addColumn<QByteArray>("content"); // null: the path is a folder
+        QTest::addColumn<QString>("fault");      // what the message says after the name
         QTest::newRow("group without its bracket")
-            << QByteArray("[TForm1\nSpinEdit1_Value=5\nCheckBox2_Checked=True\n");
-        QTest::newRow("group cut at the end") << QByteArray("[TForm1]\nA=1\n[TForm1AdDBGr");
+            << QByteArray("[TForm1\nSpinEdit1_Value=5\nCheckBox2_Checked=True\n")
+            << "строка 1: группа без закрывающей скобки";
+        QTest::newRow("group cut at the end") << QByteArray("[TForm1]\nA=1\n[TForm1AdDBGr")
+                                              << "строка 3: группа без закрывающей скобки";
+        QTest::newRow("CR LF line ends") << QByteArray("[TForm1]\r\nA=1\r\n\r\n[B\r\nC=2\r\n")
+                                         << "строка 4: группа без закрывающей скобки";
+        QTest::newRow("CR line ends")
+            << QByteArray("[TForm1]\rA=1\r[B\rC=2\r") << "строка 3: группа без закрывающей скобки";
         QByteArray binary("[TForm1]\nSpinEdit1_Value=5\n");
         for (int i = 0; i < 256; ++i)
             binary.append(char(i * 37 + 11));
-        QTest::newRow("binary bytes") << binary;
+        QTest::newRow("binary bytes") << binary << "строка 3: управляющий символ U+000B";
         QTest::newRow("control bytes")
-            << QByteArray("[TForm1]\nSpinEdit1_Value=5\x01\x02\x1b\nCheckBox2_Checked=True\n");
+            << QByteArray("[TForm1]\nSpinEdit1_Value=5\x01\x02\x1b\nCheckBox2_Checked=True\n")
+            << "строка 2: управляющий символ U+0001";
+        QTest::newRow("escape") << QByteArray("[TForm1]\n\nLogDirectory=/mnt/\x1b[31m\n")
+                                << "строка 3: управляющий символ U+001B";
         QTest::newRow("not UTF-8")
-            << QByteArray("[TForm1]\nLogDirectory=C:\\\xcf\xf0\xee\xea\xf1\xe8\\\n");
-        QTest::newRow("path is a folder") << QByteArray();
+            << QByteArray("[TForm1]\nLogDirectory=C:\\\xcf\xf0\xee\xea\xf1\xe8\\\n")
+            << "строка 2: байты не в кодировке UTF-8";
+        QTest::newRow("byte-order mark inside") << QByteArray("\xef\xbb\xbf[TForm1]\n\xef\xbb\xbf"
+                                                              "A=1\n")
+                                                << "строка 2: метка порядка байтов U+FEFF";
+        QTest::newRow("replacement character")
+            << QByteArray("[TForm1]\nA=\xef\xbf\xbd\n") << "строка 2: символ замены U+FFFD";
+        QTest::newRow("path is a folder") << QByteArray() << "это папка, а не файл";
     }
     void unreadableFileFailsWithItsName()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, fault);
         const QString path = m_config.filePath(QStringLiteral("bad.ini"));
         if (content.isNull()) {
             QVERIFY(QDir().mkpath(path));
@@ -278,7 +303,8 @@ private slots:
                              settings.readString(QStringLiteral("TForm1"),
                                                  QStringLiteral("SpinEdit1_Value"), QString())));
         } catch (const std::runtime_error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Невозможно прочитать ") + path);
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Невозможно прочитать ") + path + ": " + fault);
         }
     }
 

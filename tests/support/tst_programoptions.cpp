@@ -50,7 +50,14 @@ private slots:
         QTest::addColumn<bool>("answered");
         QTest::addColumn<QByteArray>("text");
         const QByteArray usage("usage: prog FILE\n");
-        const QByteArray version = QByteArray("prog ") + TRAFFIC_EXPECTED_VERSION + '\n';
+        // The version, then the licence the package is under (COPYING).
+        const QByteArray version =
+            QByteArray("prog ") + TRAFFIC_EXPECTED_VERSION + '\n' +
+            QStringLiteral("Лицензия: GNU GPL версии 3 или более поздней (GPL-3.0-or-later), "
+                           "<https://www.gnu.org/licenses/gpl-3.0.html>.\n"
+                           "Это свободная программа: её можно изменять и распространять.\n"
+                           "Гарантий нет в той мере, в какой это допускает закон.\n")
+                .toUtf8();
         QTest::newRow("no arguments") << QStringList{} << false << QByteArray();
         QTest::newRow("operands only") << QStringList{"a.dbf", "-x"} << false << QByteArray();
         QTest::newRow("help") << QStringList{"--help"} << true << usage;

@@ -118,7 +118,8 @@ QString usageText()
            QStringLiteral(
                ",\n"
                "                        с \" desc\" - по убыванию (по умолчанию TimeAll)\n"
-               "  --format csv|html|tsv формат (по умолчанию по расширению --output, иначе tsv)\n"
+               "  --format csv|html|xlsx|tsv  формат (по умолчанию по расширению --output,\n"
+               "                        иначе tsv)\n"
                "  --unit bytes|kbytes|mbytes  единица трафика на странице HTML\n"
                "  --output ФАЙЛ         записать в файл (по умолчанию стандартный вывод)\n"
                "  --process             сначала обработать необработанные записи журнала\n"
@@ -224,10 +225,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
             command.format = OutputFormat::Csv;
         else if (format == QLatin1String("html"))
             command.format = OutputFormat::Html;
+        else if (format == QLatin1String("xlsx"))
+            command.format = OutputFormat::Xlsx;
         else if (format == QLatin1String("tsv"))
             command.format = OutputFormat::Tsv;
         else
-            return failure(QStringLiteral("неверный формат \"%1\": csv, html или tsv")
+            return failure(QStringLiteral("неверный формат \"%1\": csv, html, xlsx или tsv")
                                .arg(values.value(QStringLiteral("format"))));
     } else {
         const QString suffix = command.output.section(QLatin1Char('.'), -1).toLower();
@@ -236,6 +239,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
         else if (command.output.contains(QLatin1Char('.')) &&
                  (suffix == QLatin1String("html") || suffix == QLatin1String("htm")))
             command.format = OutputFormat::Html;
+        else if (command.output.contains(QLatin1Char('.')) && suffix == QLatin1String("xlsx"))
+            command.format = OutputFormat::Xlsx;
     }
     if (values.contains(QStringLiteral("unit"))) {
         const QString unit = values.value(QStringLiteral("unit")).toLower();

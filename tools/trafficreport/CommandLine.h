@@ -13,6 +13,7 @@ enum class OutputFormat {
     Tsv,  // tab-separated, for scripts (the default)
     Csv,  // as "Записать..." writes it for spreadsheets
     Html, // as "Записать..." writes it as a page
+    Xlsx, // as "Записать..." writes it as an Excel workbook
 };
 
 // What one run of trafficreport does.

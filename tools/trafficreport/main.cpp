@@ -9,7 +9,9 @@
 #include "report/LogSource.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
+#include "report/ReportXlsx.h"
 #include "support/Environment.h"
+#include "support/ProgramOptions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +51,8 @@ QByteArray outputOf(const ReportCommand& command, const ReportTable& table)
         return reportCsv(table);
     case OutputFormat::Html:
         return reportHtml(table, command.unit).toUtf8();
+    case OutputFormat::Xlsx:
+        return reportXlsx(table);
     case OutputFormat::Tsv:
         break;
     }
@@ -64,6 +68,9 @@ void writeOutput(const ReportCommand& command, const ReportTable& table)
             return;
         case OutputFormat::Html:
             writeReportHtml(table, command.output, command.unit);
+            return;
+        case OutputFormat::Xlsx:
+            writeReportXlsx(table, command.output);
             return;
         case OutputFormat::Tsv:
             writeReportTsv(table, command.output);
@@ -94,8 +101,7 @@ int main(int argc, char* argv[])
             printTo(stdout, usageText());
             return 0;
         case ParsedCommandLine::Action::Version:
-            printTo(stdout,
-                    QStringLiteral("trafficreport %1\n").arg(QStringLiteral(TRAFFIC_VERSION)));
+            printTo(stdout, QString::fromStdString(versionText("trafficreport")));
             return 0;
         case ParsedCommandLine::Action::Error:
             printTo(stderr,
