@@ -27,26 +27,6 @@
 
 namespace {
 
-struct FieldPlace
-{
-    int offset = 0;
-    int width = 0;
-};
-
-// The place of a field in the record, read from the file's header.
-FieldPlace placeOf(const uchar* bytes, const char* name)
-{
-    const int headerLength = bytes[8] | (bytes[9] << 8);
-    int at = 1;
-    for (int d = 32; d + 32 <= headerLength && bytes[d] != 0x0D; d += 32) {
-        const int width = bytes[d + 16];
-        if (std::strncmp(reinterpret_cast<const char*>(bytes + d), name, 11) == 0)
-            return {at, width};
-        at += width;
-    }
-    return {};
-}
-
 // Word `n` (from 1) of the bytes [p, p + size), words separated by blanks.
 std::pair<const char*, int> wordOf(const char* p, int size, int n)
 {
@@ -101,9 +81,12 @@ int processFloor(const QString& path)
     const int recordLength = bytes[10] | (bytes[11] << 8);
     const int records =
         int(bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (quint32(bytes[7]) << 24));
-    const FieldPlace type = placeOf(bytes, "TYPE"), desc = placeOf(bytes, "DESC"),
-                     start = placeOf(bytes, "STARTTIME"), site = placeOf(bytes, "SITE"),
-                     date = placeOf(bytes, "DATE"), time = placeOf(bytes, "TIME");
+    const bench::FieldPlace type = bench::placeOf(bytes, "TYPE"),
+                            desc = bench::placeOf(bytes, "DESC"),
+                            start = bench::placeOf(bytes, "STARTTIME"),
+                            site = bench::placeOf(bytes, "SITE"),
+                            date = bench::placeOf(bytes, "DATE"),
+                            time = bench::placeOf(bytes, "TIME");
     int written = 0;
     for (int r = 0; r < records; ++r) {
         char* rec = reinterpret_cast<char*>(bytes) + headerLength + qint64(r) * recordLength;

@@ -1,13 +1,17 @@
-// The command-line report against the SQL report it runs.
+// The command-line report and the report's SQL against a plain loop.
 //
-// Generates a log of 1,000,000 records (the first argument changes it) in a
-// RAM-backed folder (/dev/shm when there is one, else TMPDIR), then times
-// trafficreport over the sample's whole period, run as a program and writing
-// its TSV file, against the same report's SQL text run through the local
-// SQL layer in this process. Prints
-// "trafficreport: <seconds> s, floor <seconds> s, ratio <x>", medians of five,
-// and exits non-zero when the program's rows differ from the SQL report's.
+// Generates a log of 1,000,000 records (the first argument changes it) of
+// the sample's office-like traffic in a RAM-backed folder (/dev/shm when
+// there is one, else TMPDIR), then times over the sample's whole period:
+// trafficreport run as a program and writing its TSV file; the report's SQL
+// text run through the local SQL layer in this process; and the floor, a
+// plain single-threaded loop over the mapped log (ReportFloor.h). Prints
+// "trafficreport: <seconds> s, floor <seconds> s, ratio <x>" and the same
+// for "report SQL", medians of five, then the program's peak memory beyond
+// the mapped log per report row and per record. Exits non-zero when the
+// program's or the SQL's rows differ from the floor's.
 #include "BenchSupport.h"
+#include "ReportFloor.h"
 #include "SampleLog.h"
 #include "data/sql/LocalSql.h"
 #include "report/ReportQuery.h"
@@ -22,6 +26,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 namespace {
 
@@ -38,7 +43,7 @@ QString cell(const QVariant& value, bool text)
     return text ? value.toString() : QString::number(value.toDouble(), 'g', 17);
 }
 
-// The SQL result's rows as "SITE|NAME|...|Times".
+// The SQL result's rows as "SITE|NAME|...|Times", sorted.
 QStringList sqlRows(const LocalSqlResult& result)
 {
     QStringList rows;
@@ -48,6 +53,7 @@ QStringList sqlRows(const LocalSqlResult& result)
             cells << cell(result.table->value(row, c), c < 2);
         rows << cells.join(QLatin1Char('|'));
     }
+    rows.sort();
     return rows;
 }
 
@@ -69,7 +75,16 @@ QStringList tsvRows(const QString& path)
             cells[c] = cell(cells[c].toDouble(), false);
         rows << cells.join(QLatin1Char('|'));
     }
+    rows.sort();
     return rows;
+}
+
+// The largest resident size of a finished child, in bytes.
+qint64 childPeakBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
 }
 
 } // namespace
@@ -107,8 +122,8 @@ int main(int argc, char** argv)
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
     childEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
 
-    std::vector<double> command, floor;
-    QStringList commandRows, floorRows;
+    std::vector<double> command, sql, floor;
+    QStringList sqlResult, floorRows;
     bool ran = true;
     for (int i = 0; i < runs + 1; ++i) {
         // The first run of each warms the page cache and is not counted.
@@ -123,22 +138,45 @@ int main(int argc, char** argv)
                 ran = false;
             }
         });
-        const double f = bench::seconds(
-            [&] { floorRows = sqlRows(runLocalSql(workDir, reportSql(logDir, period), false)); });
+        const double q = bench::seconds(
+            [&] { sqlResult = sqlRows(runLocalSql(workDir, reportSql(logDir, period), false)); });
+        const double f = bench::seconds([&] {
+            floorRows = bench::plainReport(logDir + QStringLiteral("history.dbf"), workDir, period);
+        });
         if (!ran)
             return 1;
         if (i > 0) {
             command.push_back(c);
+            sql.push_back(q);
             floor.push_back(f);
         }
     }
-    commandRows = tsvRows(output);
+    const QStringList commandRows = tsvRows(output);
     bench::report("trafficreport", bench::median(command), bench::median(floor));
-    if (commandRows.isEmpty() || commandRows != floorRows) {
-        std::printf("MISMATCH trafficreport: %lld rows, the SQL report %lld rows\n",
-                    static_cast<long long>(commandRows.size()),
-                    static_cast<long long>(floorRows.size()));
-        return 1;
+    bench::report("report SQL", bench::median(sql), bench::median(floor));
+    const qint64 logBytes = QFileInfo(logDir + QStringLiteral("history.dbf")).size();
+    const qint64 beyond = childPeakBytes() - logBytes;
+    std::printf("trafficreport peak beyond the log: %.1f MiB, %lld report rows: %.0f bytes per "
+                "row, %.1f bytes per record\n",
+                double(beyond) / 1048576.0, static_cast<long long>(floorRows.size()),
+                floorRows.isEmpty() ? 0.0 : double(beyond) / double(floorRows.size()),
+                double(beyond) / double(records));
+    int failures = 0;
+    for (const auto& [name, rows] :
+         {std::pair<const char*, const QStringList&>{"trafficreport", commandRows},
+          std::pair<const char*, const QStringList&>{"report SQL", sqlResult}}) {
+        if (rows.isEmpty() || rows != floorRows) {
+            std::printf("MISMATCH %s: %lld rows, the floor %lld rows\n", name,
+                        static_cast<long long>(rows.size()),
+                        static_cast<long long>(floorRows.size()));
+            for (qsizetype r = 0; r < std::min(rows.size(), floorRows.size()); ++r)
+                if (rows[r] != floorRows[r]) {
+                    std::printf("  first difference: %s / %s\n", qPrintable(rows[r]),
+                                qPrintable(floorRows[r]));
+                    break;
+                }
+            ++failures;
+        }
     }
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

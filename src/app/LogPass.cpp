@@ -4,17 +4,41 @@
 #include "data/DatabaseError.h"
 #include "data/TableFile.h"
 #include "data/sql/Query.h"
+#include "data/squid/SquidLog.h"
 #include "report/LogSizeWatch.h"
+#include "report/LogSource.h"
 #include "support/FormatSettings.h"
 
 #include <QDir>
 
 namespace LogPass {
 
+QString logSql(const QString& logDirectory)
+{
+    return QStringLiteral("select * from ") + LogSource::tableNameInFolder(logDirectory) +
+           QStringLiteral(" where (Type=4 or Type=5 or Type=14)");
+}
+
+QString rawTableSql(const QString& logDirectory)
+{
+    return QStringLiteral("select * from ") + LogSource::tableNameInFolder(logDirectory);
+}
+
+bool readsSquidLog(const TDataSet& log)
+{
+    return dynamic_cast<const SquidLogTable*>(log.Table()) != nullptr;
+}
+
+QString squidPassReason()
+{
+    return QStringLiteral("Журнал Squid не изменяется: адрес сервера, дата и время "
+                          "вычисляются при чтении.");
+}
+
 void defineLogQuery(TQuery& query, const QString& logDirectory)
 {
     query.SetDatabaseName(logDirectory);
-    query.SetSQL({QStringLiteral("select * from history.dbf where (Type=4 or Type=5 or Type=14)")});
+    query.SetSQL({logSql(logDirectory)});
     query.SetRequestLive(true);
     query.SetFiltered(true);
     query.SetFilter(QString());
@@ -44,6 +68,16 @@ void addLogFields(TDataSet& dataSet)
 
 void calcDerivedFields(TDataSet* ds)
 {
+    if (readsSquidLog(*ds)) {
+        ds->FieldByName(QStringLiteral("CalcDate"))
+            ->SetValue(ds->FieldByName(QStringLiteral("DATE"))->Value());
+        ds->FieldByName(QStringLiteral("CalcTime"))
+            ->SetValue(QTime::fromString(ds->FieldByName(QStringLiteral("TIME"))->AsString(),
+                                         QStringLiteral("HH:mm:ss")));
+        ds->FieldByName(QStringLiteral("CalcSite"))
+            ->SetValue(ds->FieldByName(QStringLiteral("SITE"))->AsString());
+        return;
+    }
     const LogDerivation::LocalTime local =
         LogDerivation::localTime(ds->FieldByName(QStringLiteral("STARTTIME"))->Value());
     ds->FieldByName(QStringLiteral("CalcDate"))->SetValue(local.date);
@@ -57,6 +91,8 @@ void calcDerivedFields(TDataSet* ds)
 
 void checkWritable(const TQuery& log)
 {
+    if (log.Active() && readsSquidLog(log))
+        throw EDatabaseError(squidPassReason());
     if (log.Active() && log.Table() && log.Table()->isReadOnly())
         throw EDatabaseError(
             formatMessage("Файл журнала %s открыт только для чтения: значения полей не записаны",

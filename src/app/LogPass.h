@@ -17,11 +17,22 @@ namespace LogPass {
 // computed by calcDerivedFields unless the caller installs its own.
 void defineLogQuery(TQuery& query, const QString& logDirectory);
 
+// The log query's statement over the log of `logDirectory` (history.dbf
+// or a Squid log, see LogSource), and the raw table's.
+QString logSql(const QString& logDirectory);
+QString rawTableSql(const QString& logDirectory);
+
+// Whether the open dataset reads a Squid log (which is never written).
+bool readsSquidLog(const TDataSet& log);
+// Why the pass does not run on a Squid log.
+QString squidPassReason();
+
 // The log's stored fields, in file order, declared on a closed dataset.
 void addLogFields(TDataSet& dataSet);
 
 // Fills CalcDate, CalcTime and CalcSite of the current record from its
-// STARTTIME, TYPE and DESC.
+// STARTTIME, TYPE and DESC; for a Squid log, from the DATE, TIME and SITE
+// it derives when read.
 void calcDerivedFields(TDataSet* dataSet);
 
 // Throws EDatabaseError when the open log was opened for reading only (a

@@ -1,5 +1,7 @@
 #include "app/WindowSettings.h"
 
+#include "data/squid/SquidLog.h"
+#include "report/LogSource.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredValueText.h"
 
@@ -49,7 +51,20 @@ WindowSettings readWindowSettingsFrom(const SettingsFile& settings)
     readNumber(settings, WindowSettingNames::kilobytes, out.thresholds.kilobytes);
     readSwitch(settings, WindowSettingNames::timeOn, out.thresholds.timeOn);
     readNumber(settings, WindowSettingNames::seconds, out.thresholds.seconds);
+    out.logFormat = settings.readString(WindowSettingNames::section, WindowSettingNames::logFormat,
+                                        out.logFormat);
+    out.squidLogFormat = settings.readString(WindowSettingNames::section,
+                                             WindowSettingNames::squidLogFormat, QString());
+    out.squidTimeZone = settings.readString(WindowSettingNames::section,
+                                            WindowSettingNames::squidTimeZone, QString());
     return out;
+}
+
+void applyLogSettings(const WindowSettings& settings)
+{
+    LogSource::forcedFormat() = LogSource::formatFromText(settings.logFormat);
+    SquidLogOptions::current().logFormat = settings.squidLogFormat;
+    SquidLogOptions::current().timeZoneId = settings.squidTimeZone;
 }
 
 QString windowSettingsPath()

@@ -22,7 +22,17 @@ struct WindowSettings
 {
     QString logDirectory = defaultLogDirectory();
     ReportThresholds thresholds; // both off, 1000 Kbytes, 300 seconds
+    // The log's format: "auto" (detected from the folder), "dbf" or "squid".
+    QString logFormat = QStringLiteral("auto");
+    // A Squid log's logformat line (empty: the native format) and the time
+    // zone of its dates (an IANA name; empty: the machine's).
+    QString squidLogFormat;
+    QString squidTimeZone;
 };
+
+// Makes the log settings the ones the log is read with (LogSource,
+// SquidLogOptions).
+void applyLogSettings(const WindowSettings& settings);
 
 // Their names in the window's settings store: the window's section (its
 // class name) and one text value each, the thresholds under the names of
@@ -34,6 +44,9 @@ inline constexpr QLatin1String trafficOn{"CheckBox2_Checked"};
 inline constexpr QLatin1String kilobytes{"SpinEdit1_Value"};
 inline constexpr QLatin1String timeOn{"CheckBox3_Checked"};
 inline constexpr QLatin1String seconds{"SpinEdit4_Value"};
+inline constexpr QLatin1String logFormat{"LogFormat"};
+inline constexpr QLatin1String squidLogFormat{"SquidLogFormat"};
+inline constexpr QLatin1String squidTimeZone{"SquidTimeZone"};
 } // namespace WindowSettingNames
 
 // Reads them as the window restores them (TFormStorage): a missing value

@@ -2,14 +2,14 @@
 
 #include "data/sql/Query.h"
 #include "data/sql/SqlTokenizer.h"
+#include "report/LogSource.h"
 #include "support/FormatSettings.h"
 
 #include <QStringList>
 
 QString reportSource(const QString& logDirectory, const ReportPeriod& period)
 {
-    return QStringLiteral("from ip.db b, ") +
-           quoteSqlName(logDirectory + QStringLiteral("history.dbf")) +
+    return QStringLiteral("from ip.db b, ") + quoteSqlName(LogSource::tablePath(logDirectory)) +
            QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
                           "a.\"Date\">='") +
            formatSettings().formatDate(period.from) + QStringLiteral("' and a.\"Date\"<='") +

@@ -5,6 +5,7 @@
 #include "report/LogSizeWatch.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 ReportColumnKind reportColumnKind(const QString& field)
 {
@@ -73,8 +74,10 @@ ReportTable runReport(const ReportRequest& request)
     query.SetDatabaseName(request.workDirectory);
     defineReportFields(query);
     QString logDirectory = request.logDirectory;
+    // A folder ends in a separator; a log named by its file (a Squid log
+    // read alone) stays as it is.
     if (!logDirectory.isEmpty() && !logDirectory.endsWith(QLatin1Char('/')) &&
-        !logDirectory.endsWith(QLatin1Char('\\')))
+        !logDirectory.endsWith(QLatin1Char('\\')) && !QFileInfo(logDirectory).isFile())
         logDirectory += QLatin1Char('/');
     query.AddSQL(reportSql(logDirectory, request.period, request.orderBy));
     query.SetFilter(thresholdFilter(request.thresholds));

@@ -590,13 +590,25 @@ private slots:
         QCOMPARE(form.ReportStatus->text(),
                  QString("Строк: %1; период %2; фильтр: нет").arg(all).arg(period));
 
-        // A threshold hides rows: the totals and the count follow.
+        // A threshold hides rows: the totals and the count follow. It is the
+        // median of the rows' times, so that some rows stay and some go.
+        std::vector<int> times;
+        for (form.Query2->First(); !form.Query2->Eof(); form.Query2->Next())
+            times.push_back(form.Query2->FieldByName("TimeAll")->AsInteger());
+        std::sort(times.begin(), times.end());
+        const int seconds = times[times.size() / 2];
+        const auto longer = std::count_if(times.begin(), times.end(),
+                                          [seconds](int time) { return time > seconds; });
+        form.SpinEdit4->SetValue(seconds);
         QTest::mouseClick(form.CheckBox3, Qt::LeftButton, {}, QPoint(5, 8));
         const int shown = form.Query2->RecordCount();
         QVERIFY(shown > 0 && shown < all);
+        QCOMPARE(shown, int(longer));
         QCOMPARE(form.AdDBGrid2->Footers()->GetFooter(0)->Caption(), expected());
-        QCOMPARE(form.ReportStatus->text(),
-                 QString("Строк: %1; период %2; фильтр: TimeAll>300").arg(shown).arg(period));
+        QCOMPARE(form.ReportStatus->text(), QString("Строк: %1; период %2; фильтр: TimeAll>%3")
+                                                .arg(shown)
+                                                .arg(period)
+                                                .arg(seconds));
         // The status line shows with the report tab only.
         form.PageControl1->setCurrentIndex(0);
         QVERIFY(!form.ReportStatus->isVisible());

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
 
@@ -102,7 +103,9 @@ QString usageText()
                "\n"
                "Строит отчёт по трафику, как кнопка \"Сформировать\", без окна.\n"
                "\n"
-               "  --log-dir ПАПКА       папка журнала history.dbf (по умолчанию из настроек окна)\n"
+               "  --log-dir ПАПКА       папка журнала: history.dbf или access.log Squid с его\n"
+               "                        ротациями (по умолчанию из настроек окна)\n"
+               "  --log ФАЙЛ            один файл журнала Squid (или history.dbf) вместо папки\n"
                "  --work-dir ПАПКА      папка users.db и ip.db (по умолчанию текущая)\n"
                "  --from ДАТА           первый день периода (ISO: 2026-11-01)\n"
                "  --to ДАТА             последний день периода (ISO: 2026-11-30)\n"
@@ -132,8 +135,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
                                    const std::function<WindowSettings(const QString&)>& defaults)
 {
     // Options that take a value, and the values given.
-    const QStringList valued = {"log-dir",     "work-dir", "from",   "to",   "period", "min-kbytes",
-                                "min-seconds", "sort",     "format", "unit", "output", "settings"};
+    const QStringList valued = {"log-dir", "log",        "work-dir",    "from", "to",
+                                "period",  "min-kbytes", "min-seconds", "sort", "format",
+                                "unit",    "output",     "settings"};
     QMap<QString, QString> values;
     bool process = false;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -251,9 +255,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
                                .arg(values.value(QStringLiteral("unit"))));
     }
 
+    if (values.contains(QStringLiteral("log-dir")) && values.contains(QStringLiteral("log")))
+        return failure(QStringLiteral("--log задаётся вместо --log-dir"));
+    const bool logGiven =
+        values.contains(QStringLiteral("log-dir")) || values.contains(QStringLiteral("log"));
     ReportThresholds& thresholds = command.request.thresholds;
-    const bool needDefaults = !values.contains(QStringLiteral("log-dir")) ||
-                              !values.contains(QStringLiteral("min-kbytes")) ||
+    const bool needDefaults = !logGiven || !values.contains(QStringLiteral("min-kbytes")) ||
                               !values.contains(QStringLiteral("min-seconds"));
     for (const char* name : {"min-kbytes", "min-seconds"}) {
         if (!values.contains(QLatin1String(name)))
@@ -273,8 +280,9 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
     out.settingsPath = values.value(QStringLiteral("settings"), windowSettingsPath());
     if (needDefaults) {
         const WindowSettings window = defaults(out.settingsPath);
-        if (!values.contains(QStringLiteral("log-dir")))
+        if (!logGiven)
             command.request.logDirectory = window.logDirectory;
+        command.logSettings = window;
         if (!values.contains(QStringLiteral("min-kbytes"))) {
             thresholds.trafficOn = window.thresholds.trafficOn;
             thresholds.kilobytes = window.thresholds.kilobytes;
@@ -289,6 +297,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
     if (values.contains(QStringLiteral("log-dir")))
         command.request.logDirectory =
             QDir::current().absoluteFilePath(values.value(QStringLiteral("log-dir")));
+    if (values.contains(QStringLiteral("log"))) {
+        const QString file = QDir::current().absoluteFilePath(values.value(QStringLiteral("log")));
+        if (!QFileInfo(file).isFile())
+            return failure(QStringLiteral("файл журнала \"%1\" не найден")
+                               .arg(values.value(QStringLiteral("log"))));
+        command.request.logDirectory = file;
+    }
     if (values.contains(QStringLiteral("work-dir")))
         command.request.workDirectory =
             QDir::current().absoluteFilePath(values.value(QStringLiteral("work-dir")));

@@ -24,6 +24,9 @@ struct ReportCommand
     SizeUnit unit = SizeUnit::Bytes; // byte columns of the page
     QString output;                  // empty: standard output
     bool process = false;            // run the post-processing pass first
+    // How the log is read (its format, a Squid log's logformat and time
+    // zone): from the window's settings when they were read.
+    WindowSettings logSettings;
 };
 
 // The command line read.

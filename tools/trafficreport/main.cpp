@@ -4,6 +4,9 @@
 #include "ProgressMeter.h"
 #include "app/LogPass.h"
 #include "app/WindowSettings.h"
+#include "data/TableFile.h"
+#include "data/sql/LocalSql.h"
+#include "report/LogSource.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
 #include "report/ReportXlsx.h"
@@ -15,6 +18,8 @@
 #include <QFile>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -118,7 +123,21 @@ int main(int argc, char* argv[])
         // The report runs inside the SQL layer in one step: the line shows
         // the step, not records.
         meter.update(QStringLiteral("Построение отчёта"), 0, 1);
-        const ReportTable table = runReport(command.request);
+        applyLogSettings(command.logSettings);
+        // The log tables the report opens, to say what lines of them were skipped.
+        std::vector<std::shared_ptr<TableFile>> opened;
+        ReportRequest request = command.request;
+        request.opener = [&opened](const QString& path, bool forWriting) {
+            std::shared_ptr<TableFile> table = openTableDirectly(path, forWriting);
+            opened.push_back(table);
+            return table;
+        };
+        const ReportTable table = runReport(request);
+        for (const std::shared_ptr<TableFile>& log : opened) {
+            const QString skipped = LogSource::skippedLinesText(log.get());
+            if (!skipped.isEmpty())
+                printTo(stderr, QStringLiteral("trafficreport: %1\n").arg(skipped));
+        }
         meter.update(QStringLiteral("Построение отчёта"), 1, 1);
         meter.finish();
         writeOutput(command, table);

@@ -1,29 +1,35 @@
-// The table-file factory: the driver is chosen by the file's extension. It
-// sits above both formats, which know only the TableFile interface.
+// The table-file factory: the driver is chosen by the file's extension, or
+// a folder or log file name for a Squid log. It sits above the formats,
+// which know only the TableFile interface.
 #include "data/DatabaseError.h"
 #include "data/TableFile.h"
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/ParadoxFile.h"
+#include "data/squid/SquidLog.h"
 
 #include <QFileInfo>
 
 namespace {
-enum class Driver { DBase, Paradox, None };
+enum class Driver { DBase, Paradox, Squid, None };
 
 Driver driverFor(const QString& path)
 {
-    const QString ext = QFileInfo(path).suffix().toLower();
+    const QFileInfo info(path);
+    const QString ext = info.suffix().toLower();
     if (ext == QLatin1String("dbf"))
         return Driver::DBase;
     if (ext == QLatin1String("db"))
         return Driver::Paradox;
+    if (info.isDir() || SquidLogTable::isLogFileName(info.fileName()) ||
+        ext == QLatin1String("log") || ext == QLatin1String("gz"))
+        return Driver::Squid;
     return Driver::None;
 }
 
 [[noreturn]] void unknownDriver(const QString& path)
 {
     throw EDatabaseError(
-        formatMessage("%s: неизвестный тип таблицы (ожидается .dbf или .db)", path));
+        formatMessage("%s: неизвестный тип таблицы (ожидается .dbf, .db или журнал Squid)", path));
 }
 } // namespace
 
@@ -34,6 +40,10 @@ std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
         return DbfFile::open(path, readOnly);
     case Driver::Paradox:
         return ParadoxFile::open(path, readOnly);
+    case Driver::Squid:
+        if (!readOnly)
+            throw EDatabaseError(formatMessage("%s: журнал Squid только читается", path));
+        return SquidLogTable::open(path);
     case Driver::None:
         break;
     }
@@ -62,6 +72,7 @@ std::unique_ptr<TableFile> createTableFile(const QString& path,
         return DbfFile::create(path, fields);
     case Driver::Paradox:
         return ParadoxFile::create(path, fields);
+    case Driver::Squid:
     case Driver::None:
         break;
     }

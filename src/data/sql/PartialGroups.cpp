@@ -4,27 +4,101 @@
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlCell.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 namespace {
 
-// The running value of one aggregate in one group.
+// The running value of one aggregate in one group: a count, and a sum.
+// Extremes are kept apart (one SqlKey each), only by plans that have them.
 struct Accumulator
 {
     qint64 count = 0;   // values seen (rows for count(*))
     qint64 integer = 0; // sum while every value is an integer
     double real = 0;    // sum once one is not
     bool isReal = false;
-    SqlKey best; // min() and max()
-    bool hasBest = false;
 };
 
-struct Group
+// The groups met so far: each group's key bytes (appendKey's encoding) in
+// one arena, found through an open-addressing table of group numbers, so
+// that a row of a known group costs a hash and a comparison, and a new
+// group no allocation of its own beyond its first key values.
+class GroupIndex
 {
-    std::vector<QVariant> keys;
-    std::vector<Accumulator> values;
+public:
+    // The group whose key is `key`, made (number: the count of groups so
+    // far) when there is none; `made` tells which.
+    size_t find(const std::string& key, bool& made)
+    {
+        if ((m_entries.size() + 1) * 2 > m_slots.size())
+            grow();
+        const quint64 h = hashOf(key);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+            const quint32 slot = m_slots[at];
+            if (slot == 0) {
+                m_slots[at] = quint32(m_entries.size() + 1);
+                m_entries.push_back({h, m_arena.size(), key.size()});
+                m_arena.append(key);
+                made = true;
+                return m_entries.size() - 1;
+            }
+            const Entry& e = m_entries[slot - 1];
+            if (e.hash == h && e.size == key.size() &&
+                std::memcmp(m_arena.data() + e.offset, key.data(), key.size()) == 0) {
+                made = false;
+                return slot - 1;
+            }
+        }
+    }
+
+    size_t size() const { return m_entries.size(); }
+
+private:
+    struct Entry
+    {
+        quint64 hash;
+        size_t offset;
+        size_t size;
+    };
+
+    static quint64 hashOf(const std::string& key)
+    {
+        // FNV-1a over 8-byte words, then a final mix: keys are short (a
+        // site and an address), and every byte must count.
+        quint64 h = 0xcbf29ce484222325ULL ^ key.size();
+        size_t i = 0;
+        for (; i + 8 <= key.size(); i += 8) {
+            quint64 w;
+            std::memcpy(&w, key.data() + i, 8);
+            h = (h ^ w) * 0x100000001b3ULL;
+            h ^= h >> 29;
+        }
+        for (; i < key.size(); ++i)
+            h = (h ^ static_cast<unsigned char>(key[i])) * 0x100000001b3ULL;
+        h ^= h >> 32;
+        h *= 0xd6e8feb86659fd93ULL;
+        h ^= h >> 32;
+        return h;
+    }
+
+    void grow()
+    {
+        std::vector<quint32> table(std::max<size_t>(64, m_slots.size() * 2), 0);
+        const size_t mask = table.size() - 1;
+        for (size_t n = 0; n < m_entries.size(); ++n) {
+            size_t at = size_t(m_entries[n].hash) & mask;
+            while (table[at] != 0)
+                at = (at + 1) & mask;
+            table[at] = quint32(n + 1);
+        }
+        m_slots.swap(table);
+    }
+
+    std::vector<quint32> m_slots; // group number + 1; 0: free
+    std::vector<Entry> m_entries;
+    std::string m_arena;
 };
 
 // Appends the GROUP BY identity of a value: numbers by value, text and
@@ -107,8 +181,16 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             argumentColumn[a] = next++;
     }
 
-    std::unordered_map<std::string, size_t> index;
-    std::vector<Group> groups;
+    GroupIndex index;
+    std::vector<QVariant> groupKeys;       // keyCount per group, as first met
+    std::vector<Accumulator> accumulators; // aggregates per group
+    // min() and max(): aggregates per group when the plan has one; a NULL
+    // cell while the group has seen no value.
+    const bool hasExtremes =
+        std::any_of(plan.aggregates.begin(), plan.aggregates.end(), [](GroupPushdown::Aggregate a) {
+            return a == GroupPushdown::Min || a == GroupPushdown::Max;
+        });
+    std::vector<SqlKey> extremes;
     std::string key;
     std::vector<SqlCell> keyCells(static_cast<size_t>(keyCount));
     while (input.next()) {
@@ -117,18 +199,18 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             keyCells[size_t(k)] = input.cell(k);
             appendKey(key, keyCells[size_t(k)]);
         }
-        auto it = index.find(key);
-        if (it == index.end()) {
-            it = index.emplace(key, groups.size()).first;
-            Group g;
+        bool made = false;
+        const size_t group = index.find(key, made);
+        if (made) {
             for (int k = 0; k < keyCount; ++k)
-                g.keys.push_back(variantOf(keyCells[size_t(k)]));
-            g.values.resize(aggregates);
-            groups.push_back(std::move(g));
+                groupKeys.push_back(variantOf(keyCells[size_t(k)]));
+            accumulators.resize(accumulators.size() + aggregates);
+            if (hasExtremes)
+                extremes.resize(extremes.size() + aggregates);
         }
-        Group& group = groups[it->second];
+        Accumulator* values = accumulators.data() + group * aggregates;
         for (size_t a = 0; a < aggregates; ++a) {
-            Accumulator& acc = group.values[a];
+            Accumulator& acc = values[a];
             const int col = argumentColumn[a];
             switch (plan.aggregates[a]) {
             case GroupPushdown::CountAll:
@@ -146,12 +228,11 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 const SqlCell c = input.cell(col);
                 if (c.type == SqlCell::Null)
                     break;
-                const int order = acc.hasBest ? compareSqlCells(c, acc.best.cell()) : 0;
-                if (!acc.hasBest ||
-                    (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0)) {
-                    acc.best = SqlKey(c);
-                    acc.hasBest = true;
-                }
+                SqlKey& best = extremes[group * aggregates + a];
+                const bool hasBest = best.cell().type != SqlCell::Null;
+                const int order = hasBest ? compareSqlCells(c, best.cell()) : 0;
+                if (!hasBest || (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0))
+                    best = SqlKey(c);
                 break;
             }
             }
@@ -160,7 +241,6 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
 
     // Fields: the keys as in the table, then the partial results.
     std::vector<TableFieldDef> fields = keyFields;
-    std::vector<std::vector<QVariant>> extremes; // values of min/max columns, to type them
     for (size_t a = 0; a < aggregates; ++a) {
         TableFieldDef def;
         def.name = QStringLiteral("lsq_a%1").arg(a);
@@ -181,9 +261,9 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 break;
             }
             std::vector<std::vector<QVariant>> values;
-            for (const Group& g : groups)
-                values.push_back(
-                    {g.values[a].hasBest ? variantOf(g.values[a].best.cell()) : QVariant()});
+            for (size_t g = 0; g < index.size(); ++g) {
+                values.push_back({variantOf(extremes[g * aggregates + a].cell())});
+            }
             def.type = inferResultField(values, 0).type;
             def.size = inferResultField(values, 0).size;
             break;
@@ -193,14 +273,15 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
     }
 
     auto table = std::make_shared<MemoryTable>(fields, QLatin1String(kGroupsTableName));
-    table->reserveRows(groups.size());
-    for (Group& g : groups) {
+    table->reserveRows(index.size());
+    for (size_t g = 0; g < index.size(); ++g) {
         std::vector<QVariant> row;
         row.reserve(fields.size());
         for (int k = 0; k < keyCount; ++k)
-            row.push_back(valueForField(g.keys[size_t(k)], fields[size_t(k)].type));
+            row.push_back(valueForField(std::move(groupKeys[g * size_t(keyCount) + size_t(k)]),
+                                        fields[size_t(k)].type));
         for (size_t a = 0; a < aggregates; ++a) {
-            const Accumulator& acc = g.values[a];
+            const Accumulator& acc = accumulators[g * aggregates + a];
             const TFieldType type = fields[size_t(keyCount) + a].type;
             switch (plan.aggregates[a]) {
             case GroupPushdown::Sum:
@@ -217,8 +298,8 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 break;
             case GroupPushdown::Min:
             case GroupPushdown::Max:
-                row.push_back(acc.hasBest ? valueForField(variantOf(acc.best.cell()), type)
-                                          : QVariant());
+                row.push_back(
+                    valueForField(variantOf(extremes[g * aggregates + size_t(a)].cell()), type));
                 break;
             }
         }
