@@ -5,7 +5,6 @@
 #include "app/SaveFileTypes.h"
 #include "app/WindowDialogs.h"
 #include "controls/DateTimePicker.h"
-#include "controls/ErrorReport.h"
 #include "controls/SpinEdit.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
@@ -26,7 +25,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRadioButton>
