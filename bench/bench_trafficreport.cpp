@@ -4,7 +4,8 @@
 // the sample's office-like traffic in a RAM-backed folder (/dev/shm when
 // there is one, else TMPDIR), then times over the sample's whole period:
 // trafficreport run as a program and writing its TSV file; the report's SQL
-// text run through the local SQL layer in this process; and the floor, a
+// text run through the local SQL layer in this process, on every core and
+// on one thread; and the floor, a
 // plain single-threaded loop over the mapped log (ReportFloor.h). Prints
 // "trafficreport: <seconds> s, floor <seconds> s, ratio <x>" and the same
 // for "report SQL", medians of five, then the program's peak memory beyond
@@ -122,8 +123,8 @@ int main(int argc, char** argv)
     QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
     childEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
 
-    std::vector<double> command, sql, floor;
-    QStringList sqlResult, floorRows;
+    std::vector<double> command, sql, single, floor;
+    QStringList sqlResult, singleResult, floorRows;
     bool ran = true;
     for (int i = 0; i < runs + 1; ++i) {
         // The first run of each warms the page cache and is not counted.
@@ -140,6 +141,12 @@ int main(int argc, char** argv)
         });
         const double q = bench::seconds(
             [&] { sqlResult = sqlRows(runLocalSql(workDir, reportSql(logDir, period), false)); });
+        const double one = bench::seconds([&] {
+            LocalSqlWork work;
+            work.threads = 1;
+            singleResult = sqlRows(
+                runLocalSql(workDir, reportSql(logDir, period), false, TableOpener(), work));
+        });
         const double f = bench::seconds([&] {
             floorRows = bench::plainReport(logDir + QStringLiteral("history.dbf"), workDir, period);
         });
@@ -148,12 +155,14 @@ int main(int argc, char** argv)
         if (i > 0) {
             command.push_back(c);
             sql.push_back(q);
+            single.push_back(one);
             floor.push_back(f);
         }
     }
     const QStringList commandRows = tsvRows(output);
     bench::report("trafficreport", bench::median(command), bench::median(floor));
     bench::report("report SQL", bench::median(sql), bench::median(floor));
+    bench::report("report SQL, one thread", bench::median(single), bench::median(floor));
     const qint64 logBytes = QFileInfo(logDir + QStringLiteral("history.dbf")).size();
     const qint64 beyond = childPeakBytes() - logBytes;
     std::printf("trafficreport peak beyond the log: %.1f MiB, %lld report rows: %.0f bytes per "
@@ -164,7 +173,8 @@ int main(int argc, char** argv)
     int failures = 0;
     for (const auto& [name, rows] :
          {std::pair<const char*, const QStringList&>{"trafficreport", commandRows},
-          std::pair<const char*, const QStringList&>{"report SQL", sqlResult}}) {
+          std::pair<const char*, const QStringList&>{"report SQL", sqlResult},
+          std::pair<const char*, const QStringList&>{"report SQL, one thread", singleResult}}) {
         if (rows.isEmpty() || rows != floorRows) {
             std::printf("MISMATCH %s: %lld rows, the floor %lld rows\n", name,
                         static_cast<long long>(rows.size()),

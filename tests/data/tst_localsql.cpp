@@ -5,6 +5,7 @@
 #include "data/sql/TableCache.h"
 #include "support/FormatSettings.h"
 #include "support/TestEnvironment.h"
+#include "support/WorkProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -349,6 +350,89 @@ private slots:
             emptySite = emptySite || key.first.isEmpty();
         QVERIFY(emptySite);
         QVERIFY(expected.size() > 10);
+    }
+
+    // Shared among threads, the report comes out as on one thread, to the
+    // last bit of every sum, with whole seconds and with fractions (whose
+    // sums could depend on where the log is split, so the engine then
+    // groups on one pass); every record counts once as progress.
+    void reportOnSeveralThreads_data()
+    {
+        QTest::addColumn<bool>("fractions");
+        QTest::newRow("whole seconds") << false;
+        QTest::newRow("fractions of seconds") << true;
+    }
+    void reportOnSeveralThreads()
+    {
+        QFETCH(bool, fractions);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString log = dir.filePath("history.dbf");
+        QVERIFY(QFile::copy(historyPath(), log));
+        if (fractions) {
+            auto file = DbfFile::open(log, false);
+            for (int rec = 0; rec < file->recordCount(); ++rec)
+                file->writeRecord(rec, {{9, QVariant(rec * 0.1 + 1.0 / 3)}});
+        }
+        QString sql = reportSql(QDate(1990, 1, 1), QDate(2030, 1, 1));
+        sql.replace(historyPath(), log);
+
+        auto rowsOn = [&](int threads, qint64* counted) {
+            WorkProgress progress;
+            LocalSqlWork work;
+            work.threads = threads;
+            work.splitFrom = 1;
+            work.progress = &progress;
+            const LocalSqlResult r = runLocalSql(m_workDir, sql, false, TableOpener(), work);
+            *counted = progress.total() == qint64(m_log.size()) ? progress.done() : -1;
+            QStringList rows;
+            for (int rec : r.rows) {
+                QStringList cells;
+                for (int c = 0; c < 7; ++c) {
+                    const QVariant v = r.table->value(rec, c);
+                    cells << (c < 2 ? v.toString() : QString::number(v.toDouble(), 'g', 17));
+                }
+                rows << cells.join('|');
+            }
+            return rows;
+        };
+        qint64 counted = 0;
+        const QStringList one = rowsOn(1, &counted);
+        QCOMPARE(counted, qint64(m_log.size()));
+        QVERIFY(one.size() > 10);
+        for (int threads : {2, 3, 8}) {
+            QCOMPARE(rowsOn(threads, &counted), one);
+            QCOMPARE(counted, qint64(m_log.size()));
+        }
+    }
+
+    // A statement asked to stop ends with EAbort, not with a result or an
+    // error to report, whether it groups on threads or selects records.
+    void stopRequestEndsTheStatement_data()
+    {
+        QTest::addColumn<QString>("dir");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("report, one thread") << m_workDir << reportSql(m_d1, m_d2) << 1;
+        QTest::newRow("report, three threads") << m_workDir << reportSql(m_d1, m_d2) << 3;
+        QTest::newRow("sorted log")
+            << m_logDir << QString("select * from history.dbf order by ID") << 1;
+        QTest::newRow("log in file order") << m_logDir << QString("select * from history.dbf") << 1;
+    }
+    void stopRequestEndsTheStatement()
+    {
+        QFETCH(QString, dir);
+        QFETCH(QString, sql);
+        QFETCH(int, threads);
+        WorkProgress progress;
+        progress.requestStop();
+        LocalSqlWork work;
+        work.threads = threads;
+        work.splitFrom = 1;
+        work.progress = &progress;
+        QVERIFY_THROWS_EXCEPTION(EAbort, runLocalSql(dir, sql, false, TableOpener(), work));
+        work.progress = nullptr;
+        QVERIFY(!runLocalSql(dir, sql, false, TableOpener(), work).rows.empty());
     }
 
     void logQuery_data()

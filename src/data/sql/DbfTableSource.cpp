@@ -3,6 +3,7 @@
 #include "data/dbase/DbfFile.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -71,6 +72,12 @@ DbfTableSource::DbfTableSource(std::shared_ptr<TableFile> table, const DbfFile& 
             u.bytes[2] = char(0x80 | (ch & 0x3F));
         }
     }
+}
+
+bool DbfTableSource::concurrentReads() const
+{
+    return std::none_of(m_access.begin(), m_access.end(),
+                        [](const FieldAccess& a) { return a.decoder == Decoder::Generic; });
 }
 
 bool DbfTableSource::isDeleted(int recNo) const

@@ -20,6 +20,8 @@ public:
     bool isDeleted(int recNo) const override;
     SqlCell cell(int recNo, int col, QByteArray& buffer) const override;
     void prefetch(int recNo) const override;
+    // Every field decoded straight from the mapped bytes: nothing is kept.
+    bool concurrentReads() const override;
 
 private:
     enum class Decoder : unsigned char { Generic, Text, Integer, Number, Date, Double, Logical };

@@ -9,11 +9,29 @@
 #include "data/sql/SqlRewriter.h"
 #include "data/sql/SqlStatement.h"
 #include "data/sql/TableModule.h"
+#include "support/WorkProgress.h"
 
 #include <QFileInfo>
+#include <QThread>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// SQLite's progress callback: a nonzero answer interrupts the statement.
+int stopCheck(void* registry)
+{
+    return static_cast<const TableRegistry*>(registry)->stopRequested() ? 1 : 0;
+}
+
+// Lets `registry`'s stop requests interrupt the connection's statements
+// between their steps (a sort, a join), not only while a table is read.
+void watchStop(sqlite3* db, TableRegistry* registry)
+{
+    sqlite3_progress_handler(db, 4096, stopCheck, registry);
+}
 
 // A name for the record number that no field of the table hides.
 QString rowidName(const TableFile& table)
@@ -31,15 +49,30 @@ QString rowidName(const TableFile& table)
 class QueryContext
 {
 public:
-    QueryContext(const QString& directory, const TableOpener& opener)
+    QueryContext(const QString& directory, const TableOpener& opener, WorkProgress* progress)
         : m_directory(directory), m_opener(opener), m_db(openSqlConnection())
     {
+        m_registry.progress = progress;
         registerTableModule(m_db.get(), &m_registry);
         restrictToReading(m_db.get(), &m_access);
+        watchStop(m_db.get(), &m_registry);
     }
 
     sqlite3* db() const { return m_db.get(); }
     const TableRegistry& registry() const { return m_registry; }
+
+    // Counts the records read from `source` as the work's progress; call
+    // before the statements that read it are prepared.
+    void countProgressOf(const TableSource* source)
+    {
+        for (size_t i = 0; i < m_registry.sources.size(); ++i) {
+            if (m_registry.sources[i].get() == source) {
+                m_registry.progressSource = int(i);
+                if (m_registry.progress)
+                    m_registry.progress->setTotal(source->recordCount());
+            }
+        }
+    }
 
     // The bindings of every reference of `st`, opening files on first use;
     // `writeBase` opens the outermost table for writing.
@@ -166,11 +199,95 @@ LocalSqlResult selectRecords(QueryContext& context, const SqlStatement& st,
     return result;
 }
 
+// Groups the records [from, to) of the registry's source `large` that the
+// SQLite text `innerText` selects, on a connection of its own.
+std::unique_ptr<PartialGroups> groupRange(const TableRegistry& shared, int large, int from, int to,
+                                          const QString& innerText,
+                                          const std::vector<int>& keyColumns,
+                                          const GroupPushdown& plan,
+                                          const std::atomic<bool>& abandon)
+{
+    TableRegistry registry;
+    registry.sources = shared.sources;
+    registry.scanSource = large;
+    registry.scanFrom = from;
+    registry.scanTo = to;
+    registry.progressSource = shared.progressSource;
+    registry.progress = shared.progress;
+    registry.abandon = &abandon;
+    SqlAccess access;
+    const SqliteHandle db = openSqlConnection();
+    registerTableModule(db.get(), &registry);
+    execSql(db.get(), QStringLiteral("CREATE VIRTUAL TABLE lsq_%1 USING %2(%1)")
+                          .arg(large)
+                          .arg(QLatin1String(kTableModuleName))
+                          .toUtf8());
+    restrictToReading(db.get(), &access);
+    watchStop(db.get(), &registry);
+    const SqliteStatement stmt = prepareSql(db.get(), innerText, &access);
+    const std::unique_ptr<GroupInput> input = recordRows(
+        db.get(), stmt.get(), *registry.sources[size_t(large)], keyColumns, plan.argumentColumns);
+    auto groups = std::make_unique<PartialGroups>(plan);
+    groups->add(*input);
+    return groups;
+}
+
+// The groups of the records of `large` that the SQLite text `innerText`
+// selects, each of `threads` threads grouping a consecutive range of them,
+// joined in order. Null when a sum came out inexact, so that the parts
+// could differ from one pass (the caller then groups on one thread).
+// Rethrows the first thread's error.
+std::unique_ptr<PartialGroups> groupInParallel(const TableRegistry& registry,
+                                               const TableSource& large, const QString& innerText,
+                                               const std::vector<int>& keyColumns,
+                                               const GroupPushdown& plan, int threads)
+{
+    int index = -1;
+    for (size_t i = 0; i < registry.sources.size(); ++i) {
+        if (registry.sources[i].get() == &large)
+            index = int(i);
+    }
+    const int count = large.recordCount();
+    std::vector<std::unique_ptr<PartialGroups>> parts(static_cast<size_t>(threads));
+    std::exception_ptr error; // the first thread's to fail: the others stop on it
+    std::mutex errorLock;
+    std::atomic<bool> abandon{false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        const int from = int(qint64(count) * t / threads);
+        const int to = int(qint64(count) * (t + 1) / threads);
+        workers.emplace_back([&, t, from, to] {
+            try {
+                parts[size_t(t)] =
+                    groupRange(registry, index, from, to, innerText, keyColumns, plan, abandon);
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(errorLock);
+                if (!error)
+                    error = std::current_exception();
+                abandon = true;
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    if (error)
+        std::rethrow_exception(error);
+    for (size_t t = 1; t < parts.size(); ++t)
+        parts[0]->append(*parts[t]);
+    if (!parts[0]->exact()) {
+        if (registry.progress)
+            registry.progress->advance(-qint64(count));
+        return nullptr;
+    }
+    return std::move(parts[0]);
+}
+
 // The SQLite text of a grouped join whose large table is grouped first (see
 // SqlGroupPushdown.h): runs the inner part and declares its groups. When
 // the aggregates' arguments are plain columns or sums of them, SQLite only
 // selects the records and their keys and arguments are read from the table.
-QString groupFirst(QueryContext& context, const GroupPushdown& plan, const TableSource& large)
+QString groupFirst(QueryContext& context, const GroupPushdown& plan, const TableSource& large,
+                   const LocalSqlWork& work)
 {
     std::vector<TableFieldDef> keyFields;
     std::vector<int> keyColumns;
@@ -185,13 +302,23 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
     const bool byRecords = !plan.innerRecordsSql.isEmpty();
     const SqlStatement inner = parseSqlStatement(byRecords ? plan.innerRecordsSql : plan.innerSql);
     const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
-    SqliteStatement stmt = context.prepare(
+    const QString innerText =
         byRecords ? rewriteSql(inner, innerBindings, rowidName(*large.table()), false)
-                  : rewriteSql(inner, innerBindings, QString()));
+                  : rewriteSql(inner, innerBindings, QString());
+    SqliteStatement stmt = context.prepare(innerText);
     const std::unique_ptr<GroupInput> input =
         byRecords ? recordRows(context.db(), stmt.get(), large, keyColumns, plan.argumentColumns)
                   : statementRows(context.db(), stmt.get(), context.registry());
-    context.addTable(QLatin1String(kGroupsTableName), groupRows(*input, plan, keyFields));
+    std::unique_ptr<PartialGroups> groups;
+    const int threads = work.threads > 0 ? work.threads : std::max(1, QThread::idealThreadCount());
+    if (byRecords && threads > 1 && large.concurrentReads() &&
+        large.recordCount() >= work.splitFrom)
+        groups = groupInParallel(context.registry(), large, innerText, keyColumns, plan, threads);
+    if (!groups) {
+        groups = std::make_unique<PartialGroups>(plan);
+        groups->add(*input);
+    }
+    context.addTable(QLatin1String(kGroupsTableName), groups->table(*input, keyFields));
     const SqlStatement outer = parseSqlStatement(plan.outerSql);
     return rewriteSql(outer, context.bind(outer, false), QString());
 }
@@ -204,19 +331,30 @@ std::shared_ptr<TableFile> openTableDirectly(const QString& path, bool forWritin
                                                  : openTableFile(path, true));
 }
 
-LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
-                           const TableOpener& opener)
+namespace {
+
+LocalSqlResult runStatement(const QString& directory, const QString& sql, bool live,
+                            const TableOpener& opener, const LocalSqlWork& work)
 {
     const SqlStatement st = parseSqlStatement(sql);
-    QueryContext context(directory, opener);
+    QueryContext context(directory, opener, work.progress);
     const bool selectAll = st.singleTable && st.starToken >= 0;
     const std::vector<SqlTableBinding> bindings = context.bind(st, live && selectAll);
+    const int large = largestTable(st, bindings);
+    // Progress is counted in records of the largest table the statement reads.
+    const TableSource* largest = nullptr;
+    for (size_t i = 0; i < st.tables.size(); ++i) {
+        if (st.tables[i].topLevel &&
+            (!largest || bindings[i].source->recordCount() > largest->recordCount()))
+            largest = bindings[i].source;
+    }
+    if (largest)
+        context.countProgressOf(largest);
     if (selectAll)
         return selectRecords(context, st, bindings);
 
-    const int large = largestTable(st, bindings);
     const auto plan = pushDownGrouping(st, bindings, large);
-    const QString text = plan ? groupFirst(context, *plan, *bindings[size_t(large)].source)
+    const QString text = plan ? groupFirst(context, *plan, *bindings[size_t(large)].source, work)
                               : rewriteSql(st, bindings, QString());
     SqliteStatement stmt = context.prepare(text);
 
@@ -227,4 +365,19 @@ LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool li
     for (int i = 0; i < count; ++i)
         result.rows[size_t(i)] = i;
     return result;
+}
+
+} // namespace
+
+LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
+                           const TableOpener& opener, const LocalSqlWork& work)
+{
+    try {
+        return runStatement(directory, sql, live, opener, work);
+    } catch (const EDatabaseError&) {
+        // The statement was interrupted on request: not an error to report.
+        if (work.progress && work.progress->stopRequested())
+            throw EAbort();
+        throw;
+    }
 }

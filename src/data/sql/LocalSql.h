@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class WorkProgress;
+
 // The result of one local SQL statement.
 struct LocalSqlResult
 {
@@ -29,6 +31,21 @@ using TableOpener = std::function<std::shared_ptr<TableFile>(const QString& path
 // Opens the file as the engine does without an opener of its own: read-only
 // for reading, for update when the statement writes to it.
 std::shared_ptr<TableFile> openTableDirectly(const QString& path, bool forWriting);
+
+// How a statement's long work is shared out and followed.
+struct LocalSqlWork
+{
+    // Counts the records of the statement's largest table as they are read
+    // (its total set to their number) and, once asked to stop, stops the
+    // statement with EAbort. May be null.
+    WorkProgress* progress = nullptr;
+    // Threads that may read parts of a large table at once: 0 for one per
+    // core, 1 for the calling thread alone. The answer is the same.
+    int threads = 0;
+    // A table is shared among threads only from this many records on: for
+    // fewer, starting the threads costs more than they save.
+    int splitFrom = 200000;
+};
 
 // Runs one local SQL statement with `directory` as the database directory.
 //
@@ -61,10 +78,15 @@ std::shared_ptr<TableFile> openTableDirectly(const QString& path, bool forWritin
 // writing so that edits reach it. Any other statement gives its rows copied
 // into a MemoryTable (names and types: see ResultBuilder.h). A grouped join
 // of one large table with small ones groups the large one first (see
-// SqlGroupPushdown.h); the answer is the same.
+// SqlGroupPushdown.h), on several threads when the table is a dBase file
+// (each groups a range of its records, and the parts are joined in order);
+// the answer is the same, to the last bit, as on one thread.
 //
 // Throws EDatabaseError (SQLite's reason for SQL errors; the missing path
-// component for tables not found). Single-threaded; the files are opened
-// per call, through `opener` when given.
+// component for tables not found), and EAbort when `work.progress` asked
+// to stop. The files are opened per call, through `opener` when given (on
+// the calling thread). The call may run on any thread; the tables it is
+// given must then not be used elsewhere until it returns.
 LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
-                           const TableOpener& opener = TableOpener());
+                           const TableOpener& opener = TableOpener(),
+                           const LocalSqlWork& work = LocalSqlWork());

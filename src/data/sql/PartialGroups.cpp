@@ -5,6 +5,7 @@
 #include "data/sql/SqlCell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -29,24 +30,26 @@ class GroupIndex
 public:
     // The group whose key is `key`, made (number: the count of groups so
     // far) when there is none; `made` tells which.
-    size_t find(const std::string& key, bool& made)
+    size_t find(const std::string& key, bool& made) { return find(key.data(), key.size(), made); }
+
+    size_t find(const char* key, size_t size, bool& made)
     {
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        const quint64 h = hashOf(key);
+        const quint64 h = hashOf(key, size);
         const size_t mask = m_slots.size() - 1;
         for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
             const quint32 slot = m_slots[at];
             if (slot == 0) {
                 m_slots[at] = quint32(m_entries.size() + 1);
-                m_entries.push_back({h, m_arena.size(), key.size()});
-                m_arena.append(key);
+                m_entries.push_back({h, m_arena.size(), size});
+                m_arena.append(key, size);
                 made = true;
                 return m_entries.size() - 1;
             }
             const Entry& e = m_entries[slot - 1];
-            if (e.hash == h && e.size == key.size() &&
-                std::memcmp(m_arena.data() + e.offset, key.data(), key.size()) == 0) {
+            if (e.hash == h && e.size == size &&
+                std::memcmp(m_arena.data() + e.offset, key, size) == 0) {
                 made = false;
                 return slot - 1;
             }
@@ -54,6 +57,9 @@ public:
     }
 
     size_t size() const { return m_entries.size(); }
+    // The key bytes of group `group`.
+    const char* keyData(size_t group) const { return m_arena.data() + m_entries[group].offset; }
+    size_t keySize(size_t group) const { return m_entries[group].size; }
 
 private:
     struct Entry
@@ -63,19 +69,19 @@ private:
         size_t size;
     };
 
-    static quint64 hashOf(const std::string& key)
+    static quint64 hashOf(const char* key, size_t size)
     {
         // FNV-1a over 8-byte words, then a final mix: keys are short (a
         // site and an address), and every byte must count.
-        quint64 h = 0xcbf29ce484222325ULL ^ key.size();
+        quint64 h = 0xcbf29ce484222325ULL ^ size;
         size_t i = 0;
-        for (; i + 8 <= key.size(); i += 8) {
+        for (; i + 8 <= size; i += 8) {
             quint64 w;
-            std::memcpy(&w, key.data() + i, 8);
+            std::memcpy(&w, key + i, 8);
             h = (h ^ w) * 0x100000001b3ULL;
             h ^= h >> 29;
         }
-        for (; i < key.size(); ++i)
+        for (; i < size; ++i)
             h = (h ^ static_cast<unsigned char>(key[i])) * 0x100000001b3ULL;
         h ^= h >> 32;
         h *= 0xd6e8feb86659fd93ULL;
@@ -129,8 +135,17 @@ void appendKey(std::string& key, const SqlCell& c)
     }
 }
 
-// Adds a value as sum() does: integers while every value is one and the sum fits.
-void addToSum(Accumulator& a, const SqlCell& v)
+// Whole numbers up to this size add up to the same double in any order.
+constexpr double kExactLimit = 9007199254740992.0; // 2^53
+
+bool exactWhole(double v)
+{
+    return std::fabs(v) <= kExactLimit && v == std::trunc(v);
+}
+
+// Adds a value as sum() does: integers while every value is one and the sum
+// fits. Clears `exact` when the sum may now depend on the order of its terms.
+void addToSum(Accumulator& a, const SqlCell& v, bool& exact)
 {
     if (v.type == SqlCell::Null)
         return;
@@ -140,13 +155,36 @@ void addToSum(Accumulator& a, const SqlCell& v)
             return;
         a.isReal = true;
         a.real = double(a.integer) + double(v.i);
+        exact = false;
         return;
     }
     if (!a.isReal) {
         a.isReal = true;
         a.real = double(a.integer);
+        exact = exact && exactWhole(a.real);
     }
-    a.real += v.number();
+    const double x = v.number();
+    a.real += x;
+    exact = exact && exactWhole(x) && exactWhole(a.real);
+}
+
+// Adds the sum of values that came after those of `a`.
+void joinSums(Accumulator& a, const Accumulator& later, bool& exact)
+{
+    a.count += later.count;
+    if (!a.isReal && !later.isReal) {
+        if (addIntegers(a.integer, later.integer, &a.integer))
+            return;
+        a.real = double(a.integer) + double(later.integer);
+        a.isReal = true;
+        exact = false;
+        return;
+    }
+    const double first = a.isReal ? a.real : double(a.integer);
+    const double second = later.isReal ? later.real : double(later.integer);
+    a.real = first + second;
+    a.isReal = true;
+    exact = exact && exactWhole(first) && exactWhole(second) && exactWhole(a.real);
 }
 
 QVariant variantOf(const SqlCell& c)
@@ -168,51 +206,97 @@ QVariant variantOf(const SqlCell& c)
 
 } // namespace
 
-std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& plan,
-                                       const std::vector<TableFieldDef>& keyFields)
+struct PartialGroups::State
 {
-    const int keyCount = int(plan.keys.size());
-    const size_t aggregates = plan.aggregates.size();
-    // The statement's column of each aggregate's argument (-1 for count(*)).
-    std::vector<int> argumentColumn(aggregates, -1);
-    int next = keyCount;
-    for (size_t a = 0; a < aggregates; ++a) {
-        if (plan.aggregates[a] != GroupPushdown::CountAll)
-            argumentColumn[a] = next++;
+    explicit State(const GroupPushdown& p) : plan(p)
+    {
+        keyCount = int(plan.keys.size());
+        aggregates = plan.aggregates.size();
+        argumentColumn.assign(aggregates, -1);
+        int next = keyCount;
+        for (size_t a = 0; a < aggregates; ++a) {
+            if (plan.aggregates[a] != GroupPushdown::CountAll)
+                argumentColumn[a] = next++;
+        }
+        hasExtremes = std::any_of(plan.aggregates.begin(), plan.aggregates.end(),
+                                  [](GroupPushdown::Aggregate a) {
+                                      return a == GroupPushdown::Min || a == GroupPushdown::Max;
+                                  });
     }
+
+    // Makes room for a new group (its number: the count before).
+    void addGroup()
+    {
+        accumulators.resize(accumulators.size() + aggregates);
+        if (hasExtremes)
+            extremes.resize(extremes.size() + aggregates);
+    }
+
+    // Keeps `c` as extreme `a` of `group` when it beats the one kept; equal
+    // values keep the first met.
+    void offerExtreme(size_t group, size_t a, const SqlCell& c)
+    {
+        if (c.type == SqlCell::Null)
+            return;
+        SqlKey& best = extremes[group * aggregates + a];
+        const bool hasBest = best.cell().type != SqlCell::Null;
+        const int order = hasBest ? compareSqlCells(c, best.cell()) : 0;
+        if (!hasBest || (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0))
+            best = SqlKey(c);
+    }
+
+    const GroupPushdown& plan;
+    int keyCount = 0;
+    size_t aggregates = 0;
+    std::vector<int> argumentColumn; // the input's column of each aggregate (-1: count(*))
+    bool hasExtremes = false;
 
     GroupIndex index;
     std::vector<QVariant> groupKeys;       // keyCount per group, as first met
     std::vector<Accumulator> accumulators; // aggregates per group
     // min() and max(): aggregates per group when the plan has one; a NULL
     // cell while the group has seen no value.
-    const bool hasExtremes =
-        std::any_of(plan.aggregates.begin(), plan.aggregates.end(), [](GroupPushdown::Aggregate a) {
-            return a == GroupPushdown::Min || a == GroupPushdown::Max;
-        });
     std::vector<SqlKey> extremes;
+    bool exact = true;
+};
+
+PartialGroups::PartialGroups(const GroupPushdown& plan) : d(std::make_unique<State>(plan)) {}
+
+PartialGroups::~PartialGroups() = default;
+
+bool PartialGroups::exact() const
+{
+    return d->exact;
+}
+
+size_t PartialGroups::size() const
+{
+    return d->index.size();
+}
+
+void PartialGroups::add(GroupInput& input)
+{
+    State& s = *d;
     std::string key;
-    std::vector<SqlCell> keyCells(static_cast<size_t>(keyCount));
+    std::vector<SqlCell> keyCells(static_cast<size_t>(s.keyCount));
     while (input.next()) {
         key.clear();
-        for (int k = 0; k < keyCount; ++k) {
+        for (int k = 0; k < s.keyCount; ++k) {
             keyCells[size_t(k)] = input.cell(k);
             appendKey(key, keyCells[size_t(k)]);
         }
         bool made = false;
-        const size_t group = index.find(key, made);
+        const size_t group = s.index.find(key, made);
         if (made) {
-            for (int k = 0; k < keyCount; ++k)
-                groupKeys.push_back(variantOf(keyCells[size_t(k)]));
-            accumulators.resize(accumulators.size() + aggregates);
-            if (hasExtremes)
-                extremes.resize(extremes.size() + aggregates);
+            for (int k = 0; k < s.keyCount; ++k)
+                s.groupKeys.push_back(variantOf(keyCells[size_t(k)]));
+            s.addGroup();
         }
-        Accumulator* values = accumulators.data() + group * aggregates;
-        for (size_t a = 0; a < aggregates; ++a) {
+        Accumulator* values = s.accumulators.data() + group * s.aggregates;
+        for (size_t a = 0; a < s.aggregates; ++a) {
             Accumulator& acc = values[a];
-            const int col = argumentColumn[a];
-            switch (plan.aggregates[a]) {
+            const int col = s.argumentColumn[a];
+            switch (s.plan.aggregates[a]) {
             case GroupPushdown::CountAll:
                 ++acc.count;
                 break;
@@ -221,23 +305,58 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
                 break;
             case GroupPushdown::Sum:
             case GroupPushdown::Total:
-                addToSum(acc, input.number(col));
+                addToSum(acc, input.number(col), s.exact);
                 break;
             case GroupPushdown::Min:
-            case GroupPushdown::Max: {
-                const SqlCell c = input.cell(col);
-                if (c.type == SqlCell::Null)
-                    break;
-                SqlKey& best = extremes[group * aggregates + a];
-                const bool hasBest = best.cell().type != SqlCell::Null;
-                const int order = hasBest ? compareSqlCells(c, best.cell()) : 0;
-                if (!hasBest || (plan.aggregates[a] == GroupPushdown::Min ? order < 0 : order > 0))
-                    best = SqlKey(c);
+            case GroupPushdown::Max:
+                s.offerExtreme(group, a, input.cell(col));
                 break;
-            }
             }
         }
     }
+}
+
+void PartialGroups::append(const PartialGroups& later)
+{
+    State& s = *d;
+    const State& l = *later.d;
+    s.exact = s.exact && l.exact;
+    for (size_t g = 0; g < l.index.size(); ++g) {
+        bool made = false;
+        const size_t group = s.index.find(l.index.keyData(g), l.index.keySize(g), made);
+        if (made) {
+            const auto keys = l.groupKeys.begin() + qsizetype(g) * s.keyCount;
+            s.groupKeys.insert(s.groupKeys.end(), keys, keys + s.keyCount);
+            s.addGroup();
+        }
+        for (size_t a = 0; a < s.aggregates; ++a) {
+            Accumulator& acc = s.accumulators[group * s.aggregates + a];
+            const Accumulator& next = l.accumulators[g * s.aggregates + a];
+            switch (s.plan.aggregates[a]) {
+            case GroupPushdown::CountAll:
+            case GroupPushdown::Count:
+                acc.count += next.count;
+                break;
+            case GroupPushdown::Sum:
+            case GroupPushdown::Total:
+                joinSums(acc, next, s.exact);
+                break;
+            case GroupPushdown::Min:
+            case GroupPushdown::Max:
+                s.offerExtreme(group, a, l.extremes[g * s.aggregates + a].cell());
+                break;
+            }
+        }
+    }
+}
+
+std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
+                                                  const std::vector<TableFieldDef>& keyFields)
+{
+    State& s = *d;
+    const int keyCount = s.keyCount;
+    const size_t aggregates = s.aggregates;
+    const GroupPushdown& plan = s.plan;
 
     // Fields: the keys as in the table, then the partial results.
     std::vector<TableFieldDef> fields = keyFields;
@@ -255,14 +374,14 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             break;
         case GroupPushdown::Min:
         case GroupPushdown::Max: {
-            if (const auto origin = input.origin(argumentColumn[a])) {
+            if (const auto origin = input.origin(s.argumentColumn[a])) {
                 def.type = origin->type;
                 def.size = origin->size;
                 break;
             }
             std::vector<std::vector<QVariant>> values;
-            for (size_t g = 0; g < index.size(); ++g) {
-                values.push_back({variantOf(extremes[g * aggregates + a].cell())});
+            for (size_t g = 0; g < s.index.size(); ++g) {
+                values.push_back({variantOf(s.extremes[g * aggregates + a].cell())});
             }
             def.type = inferResultField(values, 0).type;
             def.size = inferResultField(values, 0).size;
@@ -273,15 +392,15 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
     }
 
     auto table = std::make_shared<MemoryTable>(fields, QLatin1String(kGroupsTableName));
-    table->reserveRows(index.size());
-    for (size_t g = 0; g < index.size(); ++g) {
+    table->reserveRows(s.index.size());
+    for (size_t g = 0; g < s.index.size(); ++g) {
         std::vector<QVariant> row;
         row.reserve(fields.size());
         for (int k = 0; k < keyCount; ++k)
-            row.push_back(valueForField(std::move(groupKeys[g * size_t(keyCount) + size_t(k)]),
+            row.push_back(valueForField(std::move(s.groupKeys[g * size_t(keyCount) + size_t(k)]),
                                         fields[size_t(k)].type));
         for (size_t a = 0; a < aggregates; ++a) {
-            const Accumulator& acc = accumulators[g * aggregates + a];
+            const Accumulator& acc = s.accumulators[g * aggregates + a];
             const TFieldType type = fields[size_t(keyCount) + a].type;
             switch (plan.aggregates[a]) {
             case GroupPushdown::Sum:
@@ -299,11 +418,19 @@ std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& p
             case GroupPushdown::Min:
             case GroupPushdown::Max:
                 row.push_back(
-                    valueForField(variantOf(extremes[g * aggregates + size_t(a)].cell()), type));
+                    valueForField(variantOf(s.extremes[g * aggregates + size_t(a)].cell()), type));
                 break;
             }
         }
         table->appendRow(std::move(row));
     }
     return table;
+}
+
+std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& plan,
+                                       const std::vector<TableFieldDef>& keyFields)
+{
+    PartialGroups groups(plan);
+    groups.add(input);
+    return groups.table(input, keyFields);
 }

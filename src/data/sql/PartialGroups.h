@@ -17,3 +17,39 @@
 // as integers, anything else as a real. Throws EDatabaseError.
 std::shared_ptr<MemoryTable> groupRows(GroupInput& input, const GroupPushdown& plan,
                                        const std::vector<TableFieldDef>& keyFields);
+
+// The groups of groupRows built in steps: several threads each group a
+// consecutive range of the rows, and the parts are appended in order.
+class PartialGroups
+{
+public:
+    // `plan` must outlive the groups.
+    explicit PartialGroups(const GroupPushdown& plan);
+    ~PartialGroups();
+    PartialGroups(const PartialGroups&) = delete;
+    PartialGroups& operator=(const PartialGroups&) = delete;
+
+    // Groups every row of `input`, as rows following those added before.
+    void add(GroupInput& input);
+    // Adds the groups of `later`, made from rows that follow all of these:
+    // the groups come out in the same order, with the same keys, counts and
+    // extremes as if its rows had been added here, and the same sums while
+    // exact() holds.
+    void append(const PartialGroups& later);
+    // Whether every sum so far added whole numbers below 2^53 only (the
+    // log's byte counts and seconds): such sums do not depend on where the
+    // rows were split. When false, appended parts may differ from one pass
+    // in the last bits of a sum.
+    bool exact() const;
+    // The number of groups.
+    size_t size() const;
+
+    // The table groupRows gives; `input` names the fields the extremes
+    // come from. Leaves the groups' keys moved out.
+    std::shared_ptr<MemoryTable> table(GroupInput& input,
+                                       const std::vector<TableFieldDef>& keyFields);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

@@ -9,6 +9,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/sql/RowSelection.h"
+#include "support/WorkProgress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,6 +24,9 @@ namespace {
 constexpr size_t kPrefetchDistance = 8;
 // How many matching records a cursor in file order finds at a time.
 constexpr size_t kScanBatch = 256;
+// How many records a cursor that selects all before handing out any looks
+// at between two reports of progress.
+constexpr int kCountBlock = 65536;
 
 // One constraint a plan takes: which column, how, and where its value is.
 struct PlanTerm
@@ -99,6 +103,10 @@ bool indexKey(const SqlCell& cell, std::string& key)
 struct ModuleTable : sqlite3_vtab
 {
     std::shared_ptr<TableSource> source;
+    const TableRegistry* registry = nullptr;
+    int from = 0; // the records this statement reads: [from, to)
+    int to = 0;
+    bool counts = false; // records looked at are the work's progress
     std::vector<Plan> plans;
     std::vector<std::unique_ptr<EqualityIndex>> indexes; // by column, built on first use
 
@@ -154,17 +162,28 @@ struct ModuleCursor : sqlite3_vtab_cursor
             ahead.clear();
             aheadAt = 0;
             const TableSource& source = *table->source;
-            const int count = source.recordCount();
             int rec = scanned;
-            for (; rec < count && ahead.size() < kScanBatch; ++rec) {
+            for (; rec < table->to && ahead.size() < kScanBatch; ++rec) {
                 if (recordMatches(source, rec, conditions, scratch))
                     ahead.push_back(rec);
             }
+            looked(rec - scanned);
             scanned = rec;
         }
         atEnd = aheadAt == ahead.size();
         if (!atEnd)
             record = ahead[aheadAt++];
+    }
+
+    // Counts records looked at as progress, and stops the statement when
+    // the work is to stop.
+    void looked(int records) const
+    {
+        const TableRegistry& registry = *table->registry;
+        if (table->counts && registry.progress)
+            registry.progress->advance(records);
+        if (registry.stopRequested())
+            throw EAbort();
     }
 
     void listTo(size_t index)
@@ -216,6 +235,13 @@ int xConnect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_
         }
         auto table = std::make_unique<ModuleTable>();
         table->source = registry->sources[size_t(index)];
+        table->registry = registry;
+        table->to = table->source->recordCount();
+        if (registry->scanSource == index) {
+            table->from = std::clamp(registry->scanFrom, 0, table->to);
+            table->to = std::clamp(registry->scanTo, table->from, table->to);
+        }
+        table->counts = registry->progressSource == index;
         const int rc = sqlite3_declare_vtab(db, table->source->declaration().constData());
         if (rc != SQLITE_OK) {
             *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
@@ -455,6 +481,10 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             std::sort(cursor->list.begin(), cursor->list.end());
             cursor->list.erase(std::unique(cursor->list.begin(), cursor->list.end()),
                                cursor->list.end());
+            cursor->list.erase(
+                std::remove_if(cursor->list.begin(), cursor->list.end(),
+                               [&](int rec) { return rec < table.from || rec >= table.to; }),
+                cursor->list.end());
             // The index answered the lookup condition; the others remain.
             cursor->conditions.erase(cursor->conditions.begin() + lookup);
             auto kept = std::remove_if(cursor->list.begin(), cursor->list.end(), [&](int rec) {
@@ -462,12 +492,18 @@ int xFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3
             });
             cursor->list.erase(kept, cursor->list.end());
         } else if (!naturalOrder) {
-            for (int rec = 0; rec < source.recordCount(); ++rec) {
+            int counted = table.from; // records not yet counted as looked at start here
+            for (int rec = table.from; rec < table.to; ++rec) {
                 if (recordMatches(source, rec, cursor->conditions, cursor->scratch))
                     cursor->list.push_back(rec);
+                if (rec + 1 - counted == kCountBlock) {
+                    cursor->looked(kCountBlock);
+                    counted = rec + 1;
+                }
             }
+            cursor->looked(table.to - counted);
         } else {
-            cursor->scanFrom(0);
+            cursor->scanFrom(table.from);
             return SQLITE_OK;
         }
         if (!naturalOrder)
@@ -541,6 +577,12 @@ sqlite3_module makeModule()
 const sqlite3_module kModule = makeModule();
 
 } // namespace
+
+bool TableRegistry::stopRequested() const
+{
+    return (progress && progress->stopRequested()) ||
+           (abandon && abandon->load(std::memory_order_relaxed));
+}
 
 void registerTableModule(sqlite3* db, TableRegistry* registry)
 {

@@ -2,9 +2,13 @@
 
 #include "data/sql/TableSource.h"
 
+#include <atomic>
+#include <climits>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
+
+class WorkProgress;
 
 // The tables a statement names, by number. A virtual table is created as
 //   CREATE VIRTUAL TABLE name USING localsql_table(N)
@@ -13,6 +17,23 @@
 struct TableRegistry
 {
     std::vector<std::shared_ptr<TableSource>> sources;
+
+    // A statement may read only part of one table: the records [scanFrom,
+    // scanTo) of source `scanSource` (several threads each group a part of
+    // a large table). -1: every table whole.
+    int scanSource = -1;
+    int scanFrom = 0;
+    int scanTo = INT_MAX;
+
+    // The table whose records count as the statement's progress (-1: none):
+    // cursors over it add the records they look at to `progress`, and every
+    // cursor stops the statement with an error once `progress` asks to stop
+    // or `abandon` is set (another thread of the same work failed).
+    int progressSource = -1;
+    WorkProgress* progress = nullptr;
+    const std::atomic<bool>* abandon = nullptr;
+
+    bool stopRequested() const;
 };
 
 // Registers the module on `db`; `registry` must outlive the connection's

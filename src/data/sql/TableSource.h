@@ -12,7 +12,7 @@
 //
 // The record count is taken once, when the source is made: the proxy may
 // append to its log while a statement runs, and one statement sees one
-// snapshot. Not thread-safe.
+// snapshot. Not thread-safe, but where concurrentReads() says so.
 class TableSource
 {
 public:
@@ -39,6 +39,9 @@ public:
     virtual SqlCell cell(int recNo, int col, QByteArray& buffer) const;
     // A hint that the record will be read soon (records read out of file order).
     virtual void prefetch(int recNo) const { Q_UNUSED(recNo); }
+    // Whether isDeleted() and cell() may be called from several threads at
+    // once (a source that reads the mapped file and keeps no state).
+    virtual bool concurrentReads() const { return false; }
 
     // Tables up to this many records are read once into memory on first
     // use: joins look their records up once per row of the log.
