@@ -6,6 +6,7 @@
 #include "app/LogPass.h"
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
+#include "controls/LongWork.h"
 #include "controls/Panel.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
@@ -285,12 +286,19 @@ void LogTab::Button3Click()
         // The label shows the date being processed; it is repainted when its
         // text changes.
         std::optional<QDate> shownDate;
-        const LogPass::Outcome outcome =
-            LogPass::run(*Query1, [this, &shownDate](int, int, const QDate& derived) {
-                if (derived.isNull() || (shownDate && derived == *shownDate))
-                    return;
-                shownDate = derived;
-                showPassProgress(formatSettings().formatDate(derived));
+        // A long pass shows its progress and can be stopped after any record:
+        // the records it did not reach stay as they were.
+        std::optional<LongWork::Steps> steps;
+        if (m_longWork)
+            steps.emplace(*m_longWork, QStringLiteral("Обработка журнала:"));
+        const LogPass::Outcome outcome = LogPass::run(
+            *Query1, [this, &shownDate, &steps](int scanned, int total, const QDate& derived) {
+                if (!derived.isNull() && !(shownDate && derived == *shownDate)) {
+                    shownDate = derived;
+                    showPassProgress(formatSettings().formatDate(derived));
+                }
+                if (steps)
+                    steps->step(scanned, total);
             });
         // The last date written and how many records were, or that none needed it.
         showPassProgress(
@@ -313,6 +321,11 @@ void LogTab::Button3Click()
     Query1->EnableControls();
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void LogTab::setLongWork(LongWork* work)
+{
+    m_longWork = work;
 }
 
 void LogTab::showPassProgress(const QString& caption)

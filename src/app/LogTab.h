@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class LongWork;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +38,9 @@ public:
     void updateLogNotice();
     // Registers the grids' column layouts with the window's settings.
     void storeSettings(TFormStorage& storage);
+    // Where a long pass shows its progress and can be stopped; without
+    // one, the pass runs to its end.
+    void setLongWork(LongWork* work);
 
     // --- handlers -------------------------------------------------------------
     void Button2Click();
@@ -81,6 +85,7 @@ private:
     void showPassProgress(const QString& caption);
 
     QString m_logDirectory;
+    LongWork* m_longWork = nullptr;
     bool m_logShrinkPending = false;
     // Where CheckBox1 stood before Label4 first pushed it aside (-1: not yet).
     int m_checkBox1Left = -1;

@@ -8,6 +8,7 @@
 #include "controls/DesignFont.h"
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
+#include "controls/LongWork.h"
 #include "controls/WaitCursor.h"
 #include "filterdialog/FilterDialog.h"
 #include "grid/AdDBGrid.h"
@@ -84,6 +85,17 @@ void TForm1::createStatusBar()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(true);
     setStatusBar(StatusBar1);
+    // Long work (a report, a pass) shows its progress at the right.
+    LongWork1 = new LongWork(StatusBar1);
+    StatusBar1->addPermanentWidget(LongWork1);
+    m_reportTab->setLongWork(LongWork1);
+    m_logTab->setLongWork(LongWork1);
+    connect(LongWork1, &LongWork::finished, this, [this] {
+        if (m_closeAfterWork) {
+            m_closeAfterWork = false;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        }
+    });
     // The report's status line shows with the report tab.
     QLabel* status = m_reportTab->ReportStatus;
     StatusBar1->addWidget(status, 1);
@@ -112,6 +124,13 @@ void TForm1::FormCreate()
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    // Long work stops first; the window closes when it has.
+    if (LongWork1 && LongWork1->running()) {
+        LongWork1->requestStop();
+        m_closeAfterWork = true;
+        event->ignore();
+        return;
+    }
     // The settings are written by the storage on close; then the datasets close.
     QMainWindow::closeEvent(event);
     if (event->isAccepted())

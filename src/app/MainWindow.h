@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
+class LongWork;
 class QStatusBar;
 class QTabWidget;
 class QWidget;
@@ -94,6 +95,7 @@ public:
     QWidget* TabSheet3 = nullptr; // the staff tab, "Настройки"
     QWidget* TabSheet4 = nullptr; // the charts tab, "Диаграммы"
     QStatusBar* StatusBar1 = nullptr;
+    LongWork* LongWork1 = nullptr; // progress and "Прервать" of a report or a pass
     QMenu* N1 = nullptr;
     QAction* N4 = nullptr;
     QAction* N3 = nullptr;
@@ -178,6 +180,7 @@ private:
     void FormClose();
 
     LogTab* m_logTab = nullptr;
+    bool m_closeAfterWork = false; // the window was asked to close while work ran
     ReportTab* m_reportTab = nullptr;
     ChartsTab* m_chartsTab = nullptr;
     StaffTab* m_staffTab = nullptr;

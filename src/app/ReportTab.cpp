@@ -5,6 +5,7 @@
 #include "app/SaveFileTypes.h"
 #include "app/WindowDialogs.h"
 #include "controls/DateTimePicker.h"
+#include "controls/LongWork.h"
 #include "controls/SpinEdit.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
@@ -12,6 +13,7 @@
 #include "data/sql/Query.h"
 #include "grid/AdDBGrid.h"
 #include "grid/GridFooters.h"
+#include "report/LogSource.h"
 #include "report/ReportExport.h"
 #include "report/ReportQuery.h"
 #include "report/ReportXlsx.h"
@@ -227,21 +229,67 @@ void ReportTab::BitBtn2Click()
                                             : reportOrderOf(*Query2);
     if (order.isEmpty() || order.compare(QLatin1String("TimeAll"), Qt::CaseInsensitive) == 0)
         order = QStringLiteral("TimeAll");
+    const QString logDirectory = m_logDirectory();
+    const ReportPeriod period{d1, d2};
+    const QString sql = reportSql(logDirectory, period, order);
+    // The files are read anew for the new report; its re-sorting and the
+    // charts' per-day series read what it read. The report is built aside:
+    // the grid keeps the last one until the new one is there, and keeps it
+    // when the new one is stopped (EAbort goes on to the handler, which
+    // says nothing). A missing or unreadable table, or a date the engine
+    // cannot read, empties the grid and is said (by the button's handler):
+    // the last report would pass for the new period's.
+    TableCache tables;
+    tables.reset({LogSource::tablePath(logDirectory)});
+    LocalSqlResult result;
+    std::exception_ptr failure;
+    try {
+        result = runReport(Query2->DatabaseName(), sql, tables.opener());
+    } catch (const EAbort&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
     Query2->Close();
     Query2->ClearSQL();
-    const QString logDirectory = m_logDirectory();
-    m_reportPeriod = {d1, d2};
+    m_reportPeriod = period;
     m_reportLogDirectory = logDirectory;
-    Query2->AddSQL(reportSql(logDirectory, m_reportPeriod, order));
-    // The files are read anew for the new report; its re-sorting and the
-    // charts' per-day series read what it read.
-    m_reportTables.reset({logDirectory + QStringLiteral("history.dbf")});
+    Query2->AddSQL(sql);
+    m_reportTables = std::move(tables);
     Query2->SetTableOpener(m_reportTables.opener());
     emit reportChanged();
-    // A missing or unreadable table, or a date the engine cannot read, is
-    // said (by the button's handler): an empty grid would pass for a period
-    // without traffic.
-    Query2->Open();
+    if (failure)
+        std::rethrow_exception(failure);
+    Query2->OpenResult(std::move(result));
+}
+
+void ReportTab::setLongWork(LongWork* work)
+{
+    m_longWork = work;
+    // A re-sort (a title click) runs the report again: as long, as stoppable.
+    Query2->SetRunner(
+        [this](const QString& directory, const QString& sql, bool, const TableOpener& opener) {
+            return runReport(directory, sql, opener);
+        });
+}
+
+LocalSqlResult ReportTab::runReport(const QString& directory, const QString& sql,
+                                    const TableOpener& opener)
+{
+    LocalSqlResult result;
+    auto work = [&](WorkProgress& progress) {
+        LocalSqlWork how;
+        how.progress = &progress;
+        result = runLocalSql(directory, sql, false, opener, how);
+    };
+    if (m_longWork) {
+        m_longWork->run(QStringLiteral("Отчёт:"), work);
+    } else {
+        WorkProgress progress;
+        work(progress);
+    }
+    return result;
 }
 
 void ReportTab::CheckBox2Click()

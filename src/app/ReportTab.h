@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+class LongWork;
 class QActionGroup;
 class QCheckBox;
 class QComboBox;
@@ -39,6 +40,10 @@ public:
     ReportTab(std::function<QString()> logDirectory, QWidget* parent = nullptr);
     ~ReportTab() override;
 
+    // Where reports run: on a thread of their own with progress and
+    // "Прервать" in the window's status bar. Without one, a report runs on
+    // the calling thread.
+    void setLongWork(LongWork* work);
     // What "Распечатать" prints after the table, one page each.
     void setPrintedFigures(std::function<std::vector<ReportFigure>()> figures);
     // Registers the period, the thresholds, the report grid's layout, order
@@ -138,6 +143,9 @@ private:
     void createCommands();
     void createThresholds();
     void fitPanelWidth();
+    // Runs the report's statement as a long work (see setLongWork).
+    LocalSqlResult runReport(const QString& directory, const QString& sql,
+                             const TableOpener& opener);
     void createReportGrid();
     void createReportSummary();
     void createSizeMenu();
@@ -155,6 +163,7 @@ private:
     // The files the report last built read: re-sorting it and its charts'
     // per-day grouping read the same snapshot, the log mapped once.
     TableCache m_reportTables;
+    LongWork* m_longWork = nullptr;
     SizeUnit m_sizeUnit = SizeUnit::Bytes;
     QString m_totalsText; // the totals on one line; "" while no report
     // Set while the period controls are set from code.

@@ -1,4 +1,6 @@
 #include "MainWindowFixture.h"
+#include "app/LogPass.h"
+#include "controls/LongWork.h"
 
 // The log tab: the derived values, the post-processing pass, the views of
 // the log, and the log changed by the proxy or another program.
@@ -161,6 +163,54 @@ private slots:
 
     // "Обновить" reads the raw table anew as well: a log replaced by a
     // shorter copy shows in both grids.
+    // A pass stopped part way (Esc) has written the records it reached and
+    // left every other record as it was; the next pass completes them, and
+    // the log then equals, byte for byte, one whole pass's.
+    void stoppedPassLeavesTheRestForTheNextPass()
+    {
+        const int n = 20000;
+        writeNumberedLog(n);
+        writeSetting("LogDirectory", logDir());
+        const QString path = logDir() + "history.dbf";
+        const QString wholeDir = m_dir->filePath("whole") + '/';
+        QVERIFY(QDir().mkpath(wholeDir));
+        QVERIFY(QFile::copy(path, wholeDir + "history.dbf"));
+        QCOMPARE(LogPass::processLog(wholeDir).written, n);
+        auto records = [](const QString& file) {
+            auto dbf = DbfFile::open(file, true);
+            std::vector<QByteArray> out;
+            for (int i = 0; i < dbf->recordCount(); ++i)
+                out.emplace_back(dbf->recordData(i), dbf->recordLength());
+            return out;
+        };
+        const std::vector<QByteArray> untouched = records(path);
+
+        TForm1 form;
+        showActive(form);
+        // Esc at the pass's first pause for the window's events.
+        QTimer::singleShot(0, form.AdDBGrid1,
+                           [&] { QTest::keyClick(form.AdDBGrid1, Qt::Key_Escape); });
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(!form.LongWork1->running());
+        const std::vector<QByteArray> stopped = records(path);
+        const std::vector<QByteArray> whole = records(wholeDir + "history.dbf");
+        QCOMPARE(int(stopped.size()), n);
+        int reached = 0;
+        while (reached < n && stopped[size_t(reached)] == whole[size_t(reached)])
+            ++reached;
+        QVERIFY2(reached > 0 && reached < n, qPrintable(QString::number(reached)));
+        for (int i = reached; i < n; ++i)
+            QVERIFY2(stopped[size_t(i)] == untouched[size_t(i)], qPrintable(QString::number(i)));
+
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        form.Query1->Close();
+        QFile done(path), expected(wholeDir + "history.dbf");
+        QVERIFY(done.open(QIODevice::ReadOnly) && expected.open(QIODevice::ReadOnly));
+        QVERIFY(done.readAll() == expected.readAll());
+    }
+
     void refreshReadsTheRawTableAnew()
     {
         writeLog({{"a", 1, "10.0.0.1", 0, ""},

@@ -1,6 +1,7 @@
 #include "../report/XlsxReader.h"
 #include "MainWindowFixture.h"
 #include "controls/Graphics.h"
+#include "controls/LongWork.h"
 #include "grid/GridFooters.h"
 
 // The report tab: the period and thresholds, the report against the files,
@@ -262,6 +263,49 @@ private slots:
             QVERIFY(!want.isEmpty());
             QCOMPARE(reportRows(form), want);
         }
+    }
+
+    // "Сформировать" runs the report as long work, counting the log's
+    // records as they are read; stopped ("Прервать", Esc), it says nothing
+    // and leaves the grid, its statement and the period it shows as they
+    // were. Not stopped, the new period's report takes their place.
+    void stoppedReportLeavesTheGridAsItWas()
+    {
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        WorkProgress* running = nullptr;
+        qint64 counted = -1, total = -1;
+        connect(form.LongWork1, &LongWork::started, this,
+                [&](WorkProgress* progress) { running = progress; });
+        connect(form.LongWork1, &LongWork::finished, this, [&] {
+            counted = running->done();
+            total = running->total();
+        });
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QCOMPARE(total, qint64(DbfFile::open(logDir() + "history.dbf", true)->recordCount()));
+        QCOMPARE(counted, total);
+        const QList<QStringList> before = gridRows(form);
+        const QStringList sql = form.Query2->SQL();
+        QVERIFY(before.size() > 10);
+
+        form.DateTimePicker1->SetDate(form.DateTimePicker1->Date().addDays(7));
+        const auto stop = connect(form.LongWork1, &LongWork::started, this,
+                                  [](WorkProgress* progress) { progress->requestStop(); });
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(form.Query2->Active());
+        QCOMPARE(form.Query2->SQL(), sql);
+        QCOMPARE(gridRows(form), before);
+        QVERIFY(!form.LongWork1->running());
+        QVERIFY(form.LongWork1->isHidden());
+
+        disconnect(stop);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(form.Query2->SQL() != sql);
+        QVERIFY(gridRows(form) != before);
     }
 
     // A report that cannot be built says why, naming the file; the grid

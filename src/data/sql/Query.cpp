@@ -59,9 +59,30 @@ void TQuery::Prepare()
     m_prepared = true;
 }
 
+void TQuery::OpenResult(LocalSqlResult result)
+{
+    Close();
+    m_ready = std::move(result);
+    try {
+        Open();
+    } catch (...) {
+        m_ready.reset();
+        throw;
+    }
+    m_ready.reset();
+}
+
 void TQuery::loadRecords(std::shared_ptr<TableFile>& table, std::vector<int>& rows)
 {
-    LocalSqlResult result = runLocalSql(m_databaseName, SQLText(), m_requestLive, m_opener);
+    LocalSqlResult result;
+    if (m_ready) {
+        result = std::move(*m_ready);
+        m_ready.reset();
+    } else if (m_runner) {
+        result = m_runner(m_databaseName, SQLText(), m_requestLive, m_opener);
+    } else {
+        result = runLocalSql(m_databaseName, SQLText(), m_requestLive, m_opener);
+    }
     table = std::move(result.table);
     rows = std::move(result.rows);
     m_live = m_requestLive && result.baseRecords;

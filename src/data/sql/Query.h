@@ -4,6 +4,8 @@
 #include "data/sql/LocalSql.h"
 
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 // A dataset over the result of one local SQL statement. DatabaseName is the
 // directory that table names in the text are relative to. With RequestLive,
@@ -34,6 +36,15 @@ public:
     // say); by default each open opens them anew.
     void SetTableOpener(TableOpener opener) { m_opener = std::move(opener); }
 
+    // What runs the statement when the query opens: runLocalSql by default;
+    // a window may run it on another thread and show its progress.
+    using Runner = std::function<LocalSqlResult(const QString& directory, const QString& sql,
+                                                bool live, const TableOpener& opener)>;
+    void SetRunner(Runner runner) { m_runner = std::move(runner); }
+    // Opens the query on `result`, the result of its current text computed
+    // beforehand (on another thread, say), instead of running the text.
+    void OpenResult(LocalSqlResult result);
+
     bool RequestLive() const { return m_requestLive; }
     void SetRequestLive(bool live);
     // Whether the open result is live (editable through to the table file).
@@ -54,6 +65,8 @@ private:
     QString m_databaseName;
     QStringList m_sql;
     TableOpener m_opener;
+    Runner m_runner;
+    std::optional<LocalSqlResult> m_ready; // for the next open, from OpenResult
     bool m_requestLive = false;
     bool m_live = false;
     bool m_prepared = false;
