@@ -3,9 +3,15 @@
 #include "data/DatabaseError.h"
 #include "data/sql/Query.h"
 #include "report/LogSizeWatch.h"
+#include "support/WorkProgress.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 ReportColumnKind reportColumnKind(const QString& field)
 {
@@ -67,6 +73,46 @@ std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
     return rows;
 }
 
+namespace {
+
+// Runs a statement on a thread of its own, telling `progress` how far it got
+// every tenth of a second until it ends.
+LocalSqlResult runWatched(const QString& directory, const QString& sql, bool live,
+                          const TableOpener& opener,
+                          const std::function<void(qint64, qint64)>& progress)
+{
+    WorkProgress counted;
+    LocalSqlWork work;
+    work.progress = &counted;
+    LocalSqlResult result;
+    std::exception_ptr failure;
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread worker([&] {
+        try {
+            result = runLocalSql(directory, sql, live, opener, work);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        ended.notify_one();
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        while (!ended.wait_for(hold, std::chrono::milliseconds(100), [&] { return done; }))
+            progress(counted.done(), counted.total());
+    }
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    progress(counted.done(), counted.total());
+    return result;
+}
+
+} // namespace
+
 ReportTable runReport(const ReportRequest& request)
 {
     TQuery query;
@@ -83,6 +129,12 @@ ReportTable runReport(const ReportRequest& request)
     query.SetFilter(thresholdFilter(request.thresholds));
     LogSizeWatch watch;
     query.SetTableOpener(watch.opener(request.opener));
+    if (request.progress) {
+        query.SetRunner([&request](const QString& directory, const QString& sql, bool live,
+                                   const TableOpener& opener) {
+            return runWatched(directory, sql, live, opener, request.progress);
+        });
+    }
 
     ReportTable table;
     table.period = request.period;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class TDataSet;
@@ -60,6 +61,10 @@ struct ReportRequest
     ReportThresholds thresholds;
     QString orderBy = QStringLiteral("TimeAll"); // report column names, separated by ","
     TableOpener opener; // how the tables are opened (empty: each file anew)
+    // Told, on the calling thread, now and then while the log is read, how
+    // many of its records are read of how many (the reading itself runs on
+    // other threads meanwhile). May be empty.
+    std::function<void(qint64 done, qint64 total)> progress;
 };
 
 // Runs the report in a query of its own: the same text, fields and filter

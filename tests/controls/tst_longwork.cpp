@@ -91,7 +91,8 @@ private slots:
                 QTest::mouseClick(w.work->stopButton(), Qt::LeftButton);
         });
         act.start(10);
-        QVERIFY_THROWS_EXCEPTION(EAbort, w.work->run(QStringLiteral("Отчёт:"), halfDoneUntilStopped));
+        QVERIFY_THROWS_EXCEPTION(EAbort,
+                                 w.work->run(QStringLiteral("Отчёт:"), halfDoneUntilStopped));
         QCOMPARE(shownLabel, QStringLiteral("Отчёт:"));
         QCOMPARE(shownBar, QStringLiteral("500 из 1000"));
         QCOMPARE(w.otherClicks, 0);
@@ -115,7 +116,8 @@ private slots:
         int result = 0;
         w.work->run(QStringLiteral("Отчёт:"), [&](WorkProgress&) { result = 42; });
         QCOMPARE(result, 42);
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError, w.work->run(QStringLiteral("Отчёт:"), [](WorkProgress&) {
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 w.work->run(QStringLiteral("Отчёт:"), [](WorkProgress&) {
                                      throw EDatabaseError(QStringLiteral("Таблица не найдена"));
                                  }));
         QCOMPARE(shown, 0);

@@ -118,6 +118,15 @@ private slots:
         const ReportTable table = runReport(request);
         QCOMPARE(texts(table), rows);
         QCOMPARE(table.period, (ReportPeriod{from, to}));
+        // Followed as it reads the log, it gives the same rows, and its last
+        // word counts every record of the log.
+        std::vector<std::pair<qint64, qint64>> told;
+        request.progress = [&told](qint64 done, qint64 total) { told.emplace_back(done, total); };
+        QCOMPARE(texts(runReport(request)), rows);
+        const qint64 records =
+            openTableFile(m_dir.filePath("log/history.dbf"), true)->recordCount();
+        QVERIFY(!told.empty());
+        QCOMPARE(told.back(), std::make_pair(records, records));
         QCOMPARE(table.columns.size(), size_t(7));
 
         // Totals of the numeric columns over the rows shown.

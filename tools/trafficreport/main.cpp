@@ -120,9 +120,6 @@ int main(int argc, char* argv[])
                                 : command.request.workDirectory);
             processLog(work.filePath(command.request.logDirectory), meter);
         }
-        // The report runs inside the SQL layer in one step: the line shows
-        // the step, not records.
-        meter.update(QStringLiteral("Построение отчёта"), 0, 1);
         applyLogSettings(command.logSettings);
         // The log tables the report opens, to say what lines of them were skipped.
         std::vector<std::shared_ptr<TableFile>> opened;
@@ -132,13 +129,16 @@ int main(int argc, char* argv[])
             opened.push_back(table);
             return table;
         };
+        // The line counts the log's records as the report reads them.
+        request.progress = [&meter](qint64 done, qint64 total) {
+            meter.update(QStringLiteral("Построение отчёта"), std::min(done, total), total);
+        };
         const ReportTable table = runReport(request);
         for (const std::shared_ptr<TableFile>& log : opened) {
             const QString skipped = LogSource::skippedLinesText(log.get());
             if (!skipped.isEmpty())
                 printTo(stderr, QStringLiteral("trafficreport: %1\n").arg(skipped));
         }
-        meter.update(QStringLiteral("Построение отчёта"), 1, 1);
         meter.finish();
         writeOutput(command, table);
         return 0;
