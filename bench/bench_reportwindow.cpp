@@ -6,7 +6,11 @@
 // report grid holds and shows the rows. The floor is the same SQL text run
 // through the SQL layer alone, to the last row. Prints
 // "report_window: <seconds> s, floor <seconds> s, ratio <x>", medians of
-// three, and exits non-zero when the grid's rows differ from the floor's.
+// three, the longest pause of the window's events while the report ran (a
+// timer ticking every 10 ms records the gaps between its ticks) and the
+// memory the window took for the report beyond the log's own pages; exits
+// non-zero when the grid's rows differ from the floor's or when the window
+// stopped for more than 100 ms.
 #include "MainWindowBench.h"
 #include "app/MainWindow.h"
 #include "data/Field.h"
@@ -14,6 +18,11 @@
 #include "data/sql/Query.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +53,16 @@ QStringList rowsOf(TDataSet& data)
     return out;
 }
 
+// The resident size of this process now, in bytes.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,15 +74,29 @@ int main(int argc, char** argv)
 
     std::vector<double> impl, floor;
     QStringList windowRows, floorRows;
+    qint64 longestPause = 0;
+    qint64 grown = 0;
     for (int i = 0; i < runs; ++i) {
         TForm1 form;
         bench::chooseSamplePeriod(form);
         form.show();
         QApplication::processEvents();
+        const qint64 residentBefore = residentBytes();
         {
+            // The gaps between the ticks of a timer that runs while the
+            // report is built: the window's longest stop.
+            QElapsedTimer sinceTick;
+            QTimer ticker;
+            ticker.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&ticker, &QTimer::timeout,
+                             [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+            ticker.start(10);
+            sinceTick.start();
             const bench::Profiled profiled;
             impl.push_back(bench::clickReport(form));
         }
+        if (i == 0)
+            grown = residentBytes() - residentBefore;
         const QString sql = form.Query2->SQLText();
         LocalSqlResult result;
         floor.push_back(
@@ -75,6 +108,13 @@ int main(int argc, char** argv)
         }
     }
     bench::report("report_window", bench::median(impl), bench::median(floor));
+    const qint64 logBytes = QFileInfo(QStringLiteral("log/history.dbf")).size();
+    std::printf("report_window: longest pause of the window %lld ms; memory beyond the log "
+                "%.1f MiB, %.0f bytes per report row\n",
+                static_cast<long long>(longestPause), double(grown - logBytes) / 1048576.0,
+                floorRows.isEmpty() ? 0.0 : double(grown - logBytes) / double(floorRows.size()));
+    bench::check("report_window pause", longestPause <= 100,
+                 QStringLiteral("the window stopped for %1 ms").arg(longestPause));
     bench::check("report_window", !floorRows.isEmpty() && windowRows == floorRows,
                  QStringLiteral("the grid holds %1 rows, the SQL report %2")
                      .arg(windowRows.size())

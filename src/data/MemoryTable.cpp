@@ -2,41 +2,154 @@
 
 #include "data/DatabaseError.h"
 
+#include <QDate>
+#include <cstring>
 #include <utility>
 
+namespace {
+
+// How a cell is kept: the kind of its value and what its slot holds.
+enum Kind : quint8 {
+    Null,     // an invalid QVariant
+    Int,      // int: the number
+    LongLong, // qlonglong: the number
+    Bool,     // bool: 0 or 1
+    Double,   // double: its bits
+    Text,     // QString: offset of its length and bytes in the text buffer
+    Date,     // QDate: its Julian day
+    Other,    // anything else: index of the QVariant kept as it is
+};
+
+} // namespace
+
 MemoryTable::MemoryTable(std::vector<TableFieldDef> fields, QString name)
-    : m_fields(std::move(fields)), m_name(std::move(name))
+    : m_fields(std::move(fields)), m_name(std::move(name)), m_columns(m_fields.size())
 {
+}
+
+void MemoryTable::reserveRows(size_t count)
+{
+    for (Column& c : m_columns) {
+        c.kinds.reserve(count);
+        c.bits.reserve(count);
+    }
+    m_deleted.reserve(count);
+}
+
+void MemoryTable::store(Column& column, const QVariant& value)
+{
+    quint8 kind = Other;
+    quint64 slot = 0;
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+        kind = Null;
+        break;
+    case QMetaType::Int:
+        kind = Int;
+        slot = quint64(qint64(value.toInt()));
+        break;
+    case QMetaType::LongLong:
+        kind = LongLong;
+        slot = quint64(value.toLongLong());
+        break;
+    case QMetaType::Bool:
+        kind = Bool;
+        slot = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Double: {
+        kind = Double;
+        const double d = value.toDouble();
+        std::memcpy(&slot, &d, sizeof slot);
+        break;
+    }
+    case QMetaType::QString: {
+        // A null string, or one that UTF-8 would not give back unit for
+        // unit (a lone surrogate), stays a QVariant.
+        const QString text = value.toString();
+        if (text.isNull() || !text.isValidUtf16())
+            break;
+        const QByteArray utf8 = text.toUtf8();
+        const quint32 size = quint32(utf8.size());
+        kind = Text;
+        slot = m_text.size();
+        m_text.append(reinterpret_cast<const char*>(&size), sizeof size);
+        m_text.append(utf8.constData(), size_t(utf8.size()));
+        break;
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        if (!date.isValid())
+            break;
+        kind = Date;
+        slot = quint64(date.toJulianDay());
+        break;
+    }
+    default:
+        break;
+    }
+    if (kind == Other) {
+        slot = m_other.size();
+        m_other.push_back(value);
+    }
+    column.kinds.push_back(kind);
+    column.bits.push_back(slot);
 }
 
 void MemoryTable::appendRow(std::vector<QVariant> values, bool deleted)
 {
     values.resize(m_fields.size());
-    m_rows.push_back(Row{std::move(values), deleted});
+    for (size_t f = 0; f < m_columns.size(); ++f)
+        store(m_columns[f], values[f]);
+    m_deleted.push_back(deleted);
 }
 
-const MemoryTable::Row& MemoryTable::row(int recNo) const
+void MemoryTable::checkRecord(int recNo) const
 {
-    if (recNo < 0 || recNo >= int(m_rows.size())) {
+    if (recNo < 0 || recNo >= recordCount()) {
         throw EDatabaseError(
             formatMessage("%s: нет записи с номером %s", m_name, QString::number(recNo)));
     }
-    return m_rows[size_t(recNo)];
 }
 
 bool MemoryTable::isDeleted(int recNo) const
 {
-    return row(recNo).deleted;
+    checkRecord(recNo);
+    return m_deleted[size_t(recNo)];
 }
 
 QVariant MemoryTable::value(int recNo, int field) const
 {
-    const Row& r = row(recNo);
-    if (field < 0 || field >= int(r.values.size())) {
+    checkRecord(recNo);
+    if (field < 0 || field >= int(m_columns.size())) {
         throw EDatabaseError(
             formatMessage("%s: нет поля с номером %s", m_name, QString::number(field)));
     }
-    return r.values[size_t(field)];
+    const Column& column = m_columns[size_t(field)];
+    const quint64 slot = column.bits[size_t(recNo)];
+    switch (column.kinds[size_t(recNo)]) {
+    case Null:
+        return QVariant();
+    case Int:
+        return QVariant(int(qint64(slot)));
+    case LongLong:
+        return QVariant(qlonglong(slot));
+    case Bool:
+        return QVariant(slot != 0);
+    case Double: {
+        double d;
+        std::memcpy(&d, &slot, sizeof d);
+        return QVariant(d);
+    }
+    case Text: {
+        quint32 size;
+        std::memcpy(&size, m_text.data() + slot, sizeof size);
+        return QVariant(QString::fromUtf8(m_text.data() + slot + sizeof size, qsizetype(size)));
+    }
+    case Date:
+        return QVariant(QDate::fromJulianDay(qint64(slot)));
+    default:
+        return m_other[size_t(slot)];
+    }
 }
 
 void MemoryTable::refuseWrite() const

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <string>
 #include <vector>
 
 // A table held in memory: field definitions and rows of values in the forms
@@ -13,6 +14,12 @@
 // The program sees it read-only: writeRecord, appendRecord and deleteRecord
 // throw EDatabaseError. Code that builds one fills it with appendRow().
 // Not thread-safe.
+//
+// Values are kept by field, compactly (a report of a large log holds
+// hundreds of thousands of rows): each cell a kind byte and eight bytes
+// (a number, a day, or where its text is), texts as UTF-8 in one buffer,
+// and only values of other kinds as QVariants. value() gives back a
+// QVariant equal to the one appended, of the same type.
 class MemoryTable : public TableFile
 {
 public:
@@ -21,12 +28,12 @@ public:
     // Adds a row (values by field index; missing values are null). A deleted
     // row keeps its record number but is no row of any query.
     void appendRow(std::vector<QVariant> values, bool deleted = false);
-    void reserveRows(size_t count) { m_rows.reserve(count); }
+    void reserveRows(size_t count);
 
     QString fileName() const override { return m_name; }
     const std::vector<TableFieldDef>& fields() const override { return m_fields; }
     bool isReadOnly() const override { return true; }
-    int recordCount() const override { return int(m_rows.size()); }
+    int recordCount() const override { return int(m_deleted.size()); }
     bool isDeleted(int recNo) const override;
     QVariant value(int recNo, int field) const override;
 
@@ -36,16 +43,21 @@ public:
     void refresh() override {}
 
 private:
-    struct Row
+    // One field's values of every row.
+    struct Column
     {
-        std::vector<QVariant> values;
-        bool deleted = false;
+        std::vector<quint8> kinds; // a Kind per row
+        std::vector<quint64> bits; // per row: the value's bits, or its place
     };
 
-    const Row& row(int recNo) const;
+    void checkRecord(int recNo) const;
+    void store(Column& column, const QVariant& value);
     [[noreturn]] void refuseWrite() const;
 
     std::vector<TableFieldDef> m_fields;
     QString m_name;
-    std::vector<Row> m_rows;
+    std::vector<Column> m_columns;
+    std::vector<bool> m_deleted;   // per row
+    std::string m_text;            // texts: a 4-byte length, then the UTF-8 bytes
+    std::vector<QVariant> m_other; // values of no compact kind
 };

@@ -2,6 +2,8 @@
 #include "data/MemoryTable.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 class TestMemoryTable : public QObject
 {
@@ -33,6 +35,54 @@ private slots:
         QVERIFY(!t.value(1, 1).isValid());
         QVERIFY(!t.value(2, 2).isValid());
         QCOMPARE(t.fieldIndex("NAME"), 1);
+    }
+
+    // Kept compactly, every value comes back equal and of its own type:
+    // numbers to the bit, texts unit for unit (a lone surrogate, a null
+    // string), dates, and the kinds kept as they are.
+    void valuesComeBackAsAppended_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("int") << QVariant(-2147483647 - 1);
+        QTest::newRow("long long") << QVariant(qlonglong(9007199254740993LL));
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("double") << QVariant(0.1 + 0.2);
+        QTest::newRow("negative zero") << QVariant(-0.0);
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity());
+        QTest::newRow("text") << QVariant(QStringLiteral("http://пример.рф:8080"));
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("lone surrogate") << QVariant(QString(QChar(0xD800)) + "x");
+        QTest::newRow("date") << QVariant(QDate(1999, 6, 29));
+        QTest::newRow("invalid date") << QVariant(QDate());
+        QTest::newRow("time") << QVariant(QTime(23, 59, 59));
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 3, 1), QTime(4, 0)));
+        QTest::newRow("bytes") << QVariant(QByteArray("\0\xff", 2));
+        QTest::newRow("null") << QVariant();
+    }
+    void valuesComeBackAsAppended()
+    {
+        QFETCH(QVariant, value);
+        MemoryTable t({{"A", ftString, 20}, {"B", ftFloat, 0}}, "kinds");
+        t.appendRow({QStringLiteral("before"), 1.5});
+        t.appendRow({value, value});
+        t.appendRow({QStringLiteral("after"), 2.5});
+        for (int field = 0; field < 2; ++field) {
+            const QVariant back = t.value(1, field);
+            QCOMPARE(back.metaType(), value.metaType());
+            if (value.metaType().id() == QMetaType::Double) {
+                QCOMPARE(std::signbit(back.toDouble()), std::signbit(value.toDouble()));
+                QCOMPARE(back.toDouble(), value.toDouble());
+            } else if (value.metaType().id() == QMetaType::QString) {
+                QCOMPARE(back.toString().isNull(), value.toString().isNull());
+                QCOMPARE(back.toString(), value.toString());
+            } else {
+                QCOMPARE(back, value);
+            }
+        }
+        QCOMPARE(t.value(0, 0).toString(), QStringLiteral("before"));
+        QCOMPARE(t.value(2, 0).toString(), QStringLiteral("after"));
+        QCOMPARE(t.value(2, 1).toDouble(), 2.5);
     }
 
     void badPositionsThrow_data()

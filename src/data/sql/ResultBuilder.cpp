@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -199,21 +200,9 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
             known[size_t(c)] = functionField(st, bindings, st.selectItems[size_t(c)]);
     }
 
-    std::vector<std::vector<QVariant>> rows;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<QVariant> row(static_cast<size_t>(columns));
-        for (int c = 0; c < columns; ++c)
-            row[size_t(c)] = sqlResultValue(stmt, c);
-        rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE)
-        throwSqlError(db);
-
+    // Names: SQLite's, made unique without regard to case.
     std::vector<TableFieldDef> fields(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
-        TableFieldDef def =
-            known[size_t(c)] ? *known[size_t(c)] : inferResultField(rows, size_t(c));
         QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         const QString base = name;
         for (int n = 1;; ++n) {
@@ -224,11 +213,44 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
                 break;
             name = base + QLatin1Char('_') + QString::number(n);
         }
-        def.name = name;
+        fields[size_t(c)].name = name;
+    }
+    auto typed = [&](int c, TableFieldDef def) {
+        def.name = fields[size_t(c)].name;
         def.nativeType = 0;
         def.nativeWidth = 0;
         fields[size_t(c)] = def;
+    };
+
+    int rc;
+    // Every column's type known beforehand (a report): the rows go straight
+    // into the table, never held as QVariants.
+    if (std::all_of(known.begin(), known.end(), [](const auto& k) { return k.has_value(); })) {
+        for (int c = 0; c < columns; ++c)
+            typed(c, *known[size_t(c)]);
+        auto table = std::make_shared<MemoryTable>(fields);
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                row[size_t(c)] = valueForField(sqlResultValue(stmt, c), fields[size_t(c)].type);
+            table->appendRow(row);
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlError(db);
+        return table;
     }
+
+    std::vector<std::vector<QVariant>> rows;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c)
+            row[size_t(c)] = sqlResultValue(stmt, c);
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throwSqlError(db);
+    for (int c = 0; c < columns; ++c)
+        typed(c, known[size_t(c)] ? *known[size_t(c)] : inferResultField(rows, size_t(c)));
 
     auto table = std::make_shared<MemoryTable>(fields);
     table->reserveRows(rows.size());
