@@ -229,10 +229,14 @@ void ReportTab::BitBtn2Click()
         order = QStringLiteral("TimeAll");
     Query2->Close();
     Query2->ClearSQL();
+    // The login map is joined only when it has entries: a log whose logins
+    // nobody maps is reported by the text the report always had. A login
+    // map that cannot be read is said, as a table of the report would be.
+    const StaffMatch match = staffMatchIn(Query2->DatabaseName());
     const QString logDirectory = m_logDirectory();
     m_reportPeriod = {d1, d2};
     m_reportLogDirectory = logDirectory;
-    Query2->AddSQL(reportSql(logDirectory, m_reportPeriod, order));
+    Query2->AddSQL(reportSql(logDirectory, m_reportPeriod, order, match));
     // The files are read anew for the new report; its re-sorting and the
     // charts' per-day series read what it read.
     m_reportTables.reset({logDirectory + QStringLiteral("history.dbf")});
