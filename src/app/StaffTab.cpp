@@ -116,7 +116,7 @@ void StaffTab::createAddressMap()
 
 void StaffTab::createLoginMap()
 {
-    // Below the staff list: the window is no wider than the other two boxes.
+    // Below the staff list: the window has no room for it beside the others.
     LoginMapBox = named(new QGroupBox(QStringLiteral(" Карта логинов "), this), "LoginMapBox");
     HeaderLogin = named(new TPanel(QStringLiteral("Логин"), LoginMapBox), "HeaderLogin");
     HeaderLogin->setGeometry(8, 18, kLoginColumn, 18);
