@@ -6,8 +6,7 @@
 
 StaffMatch staffMatchIn(const QString& workDirectory)
 {
-    const QString path =
-        resolvePath(workDirectory, QString::fromLatin1(StaffTables::kLoginFile));
+    const QString path = resolvePath(workDirectory, QString::fromLatin1(StaffTables::kLoginFile));
     if (path.isEmpty())
         return StaffMatch::ByAddress;
     const auto map = openTableFile(path, true);

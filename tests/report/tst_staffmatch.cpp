@@ -18,7 +18,9 @@ class TestStaffMatch : public QObject
 private slots:
     void matchFollowsTheLoginMap_data()
     {
-        QTest::addColumn<QString>("steps"); // c create, a append, d delete the first, u rename to LOGIN.DB
+        // Steps: c create the tables, a append an entry, d delete the first,
+        // u rename the file to LOGIN.DB.
+        QTest::addColumn<QString>("steps");
         QTest::addColumn<bool>("inCurrentFolder"); // the folder given as ""
         QTest::addColumn<StaffMatch>("expected");
         QTest::newRow("no login map") << "" << false << StaffMatch::ByAddress;
