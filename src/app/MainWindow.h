@@ -38,7 +38,8 @@ class TrafficCharts;
 // The main window: the menus, the settings and the assembly of its four
 // tabs, each a class of its own that owns its controls and datasets: the
 // proxy's log (LogTab), the traffic report (ReportTab), its charts
-// (ChartsTab) and the staff list with the IP-address map (StaffTab).
+// (ChartsTab) and the staff list with the IP-address and login maps
+// (StaffTab).
 // The components and handlers keep their design names here too, pointing
 // at the tab that owns them.
 class TForm1 : public QMainWindow

@@ -17,6 +17,7 @@
 #include "report/ReportExport.h"
 #include "report/ReportQuery.h"
 #include "report/ReportXlsx.h"
+#include "report/StaffMatch.h"
 #include "support/Clock.h"
 #include "support/Environment.h"
 
@@ -231,7 +232,6 @@ void ReportTab::BitBtn2Click()
         order = QStringLiteral("TimeAll");
     const QString logDirectory = m_logDirectory();
     const ReportPeriod period{d1, d2};
-    const QString sql = reportSql(logDirectory, period, order);
     // The files are read anew for the new report; its re-sorting and the
     // charts' per-day series read what it read. The report is built aside:
     // the grid keeps the last one until the new one is there, and keeps it
@@ -243,7 +243,14 @@ void ReportTab::BitBtn2Click()
     tables.reset({LogSource::tablePath(logDirectory)});
     LocalSqlResult result;
     std::exception_ptr failure;
+    QString sql;
     try {
+        // The login map is joined only when it has entries: a log whose
+        // logins nobody maps is reported by the text the report always had.
+        // A login map that cannot be read is said, as a table of the report
+        // would be.
+        const StaffMatch match = staffMatchIn(Query2->DatabaseName());
+        sql = reportSql(logDirectory, period, order, match);
         result = runReport(Query2->DatabaseName(), sql, tables.opener());
     } catch (const EAbort&) {
         throw;
@@ -255,7 +262,8 @@ void ReportTab::BitBtn2Click()
     Query2->ClearSQL();
     m_reportPeriod = period;
     m_reportLogDirectory = logDirectory;
-    Query2->AddSQL(sql);
+    if (!sql.isEmpty())
+        Query2->AddSQL(sql);
     m_reportTables = std::move(tables);
     Query2->SetTableOpener(m_reportTables.opener());
     emit reportChanged();

@@ -26,12 +26,14 @@ StaffTab::StaffTab(QWidget* parent) : QWidget(parent)
     createTables();
     createStaffList();
     createAddressMap();
+    createLoginMap();
 }
 
 void StaffTab::createTables()
 {
     DataSource2 = named(new TDataSource(this), "DataSource2");
     DataSource3 = named(new TDataSource(this), "DataSource3");
+    LoginSource = named(new TDataSource(this), "LoginSource");
 
     Table2 = named(new TTable(this), "Table2");
     Table2->BeforePost = Table2->BeforeDelete = [this](TDataSet* t) { confirmStaffTableFile(t); };
@@ -41,18 +43,29 @@ void StaffTab::createTables()
     Table2->AddField(QStringLiteral("Name"), ftString, 50)->SetDisplayWidth(60);
     DataSource2->SetDataSet(Table2);
 
-    Table3 = named(new TTable(this), "Table3");
-    Table3->BeforePost = Table3->BeforeDelete = [this](TDataSet* t) { confirmStaffTableFile(t); };
-    Table3->SetTableName(QStringLiteral("ip.db"));
-    Table3->AddField(QStringLiteral("Code"), ftAutoInc);
-    Table3->AddField(QStringLiteral("IP"), ftString, 15);
-    Table3->AddField(QStringLiteral("UserCode"), ftInteger);
-    TField* userName = Table3->AddField(QStringLiteral("UserName"), ftString, 50, fkLookup);
+    Table3 = createMapTable("Table3", QString::fromLatin1(StaffTables::kIpFile),
+                            QStringLiteral("IP"), 15);
+    DataSource3->SetDataSet(Table3);
+    LoginTable = createMapTable("LoginTable", QString::fromLatin1(StaffTables::kLoginFile),
+                                QStringLiteral("Login"), StaffTables::kLoginWidth);
+    LoginSource->SetDataSet(LoginTable);
+}
+
+TTable* StaffTab::createMapTable(const char* name, const QString& file, const QString& keyField,
+                                 int keyWidth)
+{
+    auto* table = named(new TTable(this), name);
+    table->BeforePost = table->BeforeDelete = [this](TDataSet* t) { confirmStaffTableFile(t); };
+    table->SetTableName(file);
+    table->AddField(QStringLiteral("Code"), ftAutoInc);
+    table->AddField(keyField, ftString, keyWidth);
+    table->AddField(QStringLiteral("UserCode"), ftInteger);
+    TField* userName = table->AddField(QStringLiteral("UserName"), ftString, 50, fkLookup);
     userName->SetLookupDataSet(Table2);
     userName->SetKeyFields(QStringLiteral("UserCode"));
     userName->SetLookupKeyFields(QStringLiteral("Code"));
     userName->SetLookupResultField(QStringLiteral("Name"));
-    DataSource3->SetDataSet(Table3);
+    return table;
 }
 
 void StaffTab::createStaffList()
@@ -101,19 +114,57 @@ void StaffTab::createAddressMap()
     DBNavigator2->setGeometry(8, 36 + DBCtrlGrid1->sizeHint().height() + 4, 120, 25);
 }
 
+void StaffTab::createLoginMap()
+{
+    // Below the staff list: the window has no room for it beside the others.
+    LoginMapBox = named(new QGroupBox(QStringLiteral(" Карта логинов "), this), "LoginMapBox");
+    HeaderLogin = named(new TPanel(QStringLiteral("Логин"), LoginMapBox), "HeaderLogin");
+    HeaderLogin->setGeometry(8, 18, kLoginColumn, 18);
+    HeaderLoginOwner =
+        named(new TPanel(QStringLiteral("Владелец"), LoginMapBox), "HeaderLoginOwner");
+    HeaderLoginOwner->setGeometry(8 + kLoginColumn, 18, kOwnerColumn + 1, 18);
+
+    LoginGrid = named(new TDBCtrlGrid(LoginMapBox), "LoginGrid");
+    LoginGrid->SetRowCount(kLoginRows);
+    LoginGrid->SetPanelWidth(kLoginColumn + kOwnerColumn);
+    LoginGrid->SetPanelHeight(18);
+    LoginGrid->SetDataSource(LoginSource);
+    LoginGrid->move(8, 36);
+    LoginEdit = named(new TDBEdit(LoginGrid->panel()), "LoginEdit");
+    LoginEdit->SetDataSource(LoginSource);
+    LoginEdit->SetDataField(QStringLiteral("Login"));
+    LoginEdit->setGeometry(0, 0, kLoginColumn, 18);
+    LoginOwnerBox = named(new TDBLookupComboBox(LoginGrid->panel()), "LoginOwnerBox");
+    LoginOwnerBox->SetDataSource(LoginSource);
+    LoginOwnerBox->SetDataField(QStringLiteral("UserName"));
+    LoginOwnerBox->setGeometry(kLoginColumn, 0, kOwnerColumn, 18);
+    // As with the IP map, the staff grid's display waits while the focus
+    // is in the map.
+    LoginGrid->OnEnter = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Enter(); }); };
+    LoginGrid->OnExit = [this](QObject*) { guarded(this, [this] { DBCtrlGrid1Exit(); }); };
+
+    LoginNavigator = named(new TDBNavigator(LoginMapBox), "LoginNavigator");
+    LoginNavigator->SetVisibleButtons({nbInsert, nbDelete, nbPost, nbCancel});
+    LoginNavigator->SetDataSource(LoginSource);
+    const int navigatorTop = 36 + LoginGrid->sizeHint().height() + 4;
+    LoginNavigator->setGeometry(8, navigatorTop, 120, 25);
+    LoginMapBox->setGeometry(8, GroupBox1->geometry().bottom() + 9,
+                             8 + LoginGrid->sizeHint().width() + 8, navigatorTop + 25 + 11);
+}
+
 void StaffTab::openTables()
 {
-    // On a fresh install the staff list and the IP map start empty.
+    // On a fresh install the staff list and both maps start empty.
     ensureStaffTables(QDir::currentPath());
-    if (!Table2->Active())
-        Table2->Open();
-    if (!Table3->Active())
-        Table3->Open();
+    for (TTable* table : {Table2, Table3, LoginTable}) {
+        if (!table->Active())
+            table->Open();
+    }
 }
 
 void StaffTab::closeTables()
 {
-    for (TTable* table : {Table2, Table3}) {
+    for (TTable* table : {Table2, Table3, LoginTable}) {
         guarded(this, [table] {
             if (table->Active())
                 table->CheckBrowseMode();
@@ -134,7 +185,7 @@ void StaffTab::DBCtrlGrid1Exit()
 
 void StaffTab::confirmStaffTableFile(TDataSet* table)
 {
-    // The table keeps the file open: a deleted users.db or ip.db would be
+    // The table keeps the file open: a deleted users.db, ip.db or login.db would be
     // made again from the records in memory without a word.
     const TableFile* file = table->Table();
     if (!file || QFileInfo::exists(file->fileName()))

@@ -52,10 +52,10 @@ const std::vector<double>& DailyTraffic::series(const QString& person) const
     return at < 0 ? total : perPerson[size_t(at)];
 }
 
-QString reportDailySql(const QString& logDirectory, const ReportPeriod& period)
+QString reportDailySql(const QString& logDirectory, const ReportPeriod& period, StaffMatch match)
 {
     return QStringLiteral("select Name, a.\"Date\" as Day, sum(BytesIN+BytesOut) as BytesAll ") +
-           reportSource(logDirectory, period) +
+           reportSource(logDirectory, period, match) +
            QStringLiteral(" group by Name, a.\"Date\" order by Name");
 }
 
@@ -66,7 +66,7 @@ DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDir
     query.setObjectName(QStringLiteral("DailyTraffic"));
     query.SetDatabaseName(workDirectory);
     query.SetTableOpener(opener);
-    query.AddSQL(reportDailySql(logDirectory, period));
+    query.AddSQL(reportDailySql(logDirectory, period, staffMatchIn(workDirectory)));
     query.Open();
 
     DailyTraffic daily;

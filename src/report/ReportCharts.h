@@ -39,10 +39,12 @@ struct DailyTraffic
 
 // The SQL text of the traffic per staff member and day: the report's
 // tables, joins and period (reportSource), grouped by name and date.
-QString reportDailySql(const QString& logDirectory, const ReportPeriod& period);
+QString reportDailySql(const QString& logDirectory, const ReportPeriod& period,
+                       StaffMatch match = StaffMatch::ByAddress);
 
 // Runs reportDailySql in a query of its own over the staff tables of
-// `workDirectory`, its files opened through `opener` when given (the
+// `workDirectory`, matching records to staff as those tables call for
+// (staffMatchIn), its files opened through `opener` when given (the
 // report's, to read the same snapshot). Throws EDatabaseError as the
 // report does.
 DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDirectory,

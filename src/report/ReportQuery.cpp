@@ -7,23 +7,44 @@
 
 #include <QStringList>
 
-QString reportSource(const QString& logDirectory, const ReportPeriod& period)
+namespace {
+
+// The period's condition on the log's DATE, both days included.
+QString periodCondition(const ReportPeriod& period)
 {
-    return QStringLiteral("from ip.db b, ") + quoteSqlName(LogSource::tablePath(logDirectory)) +
-           QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and "
-                          "a.\"Date\">='") +
-           formatSettings().formatDate(period.from) + QStringLiteral("' and a.\"Date\"<='") +
-           formatSettings().formatDate(period.to) + QStringLiteral("'");
+    return QStringLiteral("a.\"Date\">='") + formatSettings().formatDate(period.from) +
+           QStringLiteral("' and a.\"Date\"<='") + formatSettings().formatDate(period.to) +
+           QStringLiteral("'");
 }
 
-QString reportSql(const QString& logDirectory, const ReportPeriod& period, const QString& orderBy)
+} // namespace
+
+QString reportSource(const QString& logDirectory, const ReportPeriod& period, StaffMatch match)
+{
+    const QString log = quoteSqlName(LogSource::tablePath(logDirectory));
+    if (match == StaffMatch::ByAddress)
+        return QStringLiteral("from ip.db b, ") + log +
+               QStringLiteral(" a, users.db c where a.IP_Number=b.IP and b.UserCode=c.Code and ") +
+               periodCondition(period);
+    // Every record keeps its row through both outer joins: d is its login's
+    // entries, b its address's entries when its login has none. The staff
+    // member is then named by whichever of them was found.
+    return QStringLiteral("from ") + log +
+           QStringLiteral(" a left join login.db d on d.Login=a.UserName"
+                          " left join ip.db b on d.Code is null and b.IP=a.IP_Number,"
+                          " users.db c where c.Code=coalesce(d.UserCode, b.UserCode) and ") +
+           periodCondition(period);
+}
+
+QString reportSql(const QString& logDirectory, const ReportPeriod& period, const QString& orderBy,
+                  StaffMatch match)
 {
     return QStringLiteral(
                "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
                "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
                "Times ") +
-           reportSource(logDirectory, period) + QStringLiteral(" group by Site, Name order by ") +
-           orderBy;
+           reportSource(logDirectory, period, match) +
+           QStringLiteral(" group by Site, Name order by ") + orderBy;
 }
 
 QString thresholdFilter(const ReportThresholds& thresholds)

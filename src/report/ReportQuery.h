@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportPeriod.h"
+#include "report/StaffMatch.h"
 
 #include <QString>
 
@@ -23,11 +24,20 @@ struct ReportThresholds
 // period. Dates are written in the short date format in force. The rows
 // are ordered by `orderBy` (column names separated by ","; the window's
 // "Сформировать" uses the default, the total time).
+//
+// With StaffMatch::ByAddress the text is the one the report has always
+// had. With ByLoginFirst the log is joined with the login map login.db as
+// well: the staff member of a record is that of its login's entry when the
+// map has one, else that of its address (see StaffMatch.h). Both forms
+// leave the log a plain table that the local SQL groups first.
 QString reportSql(const QString& logDirectory, const ReportPeriod& period,
-                  const QString& orderBy = QStringLiteral("TimeAll"));
+                  const QString& orderBy = QStringLiteral("TimeAll"),
+                  StaffMatch match = StaffMatch::ByAddress);
 // The report's FROM and WHERE clauses alone ("from ip.db b, ... <= '...'"),
-// for other groupings of the same records.
-QString reportSource(const QString& logDirectory, const ReportPeriod& period);
+// for other groupings of the same records. The log's alias is a, the staff
+// list's c.
+QString reportSource(const QString& logDirectory, const ReportPeriod& period,
+                     StaffMatch match = StaffMatch::ByAddress);
 
 // The dataset filter expression of the thresholds: "BytesAll>N" (N the
 // Kbytes times 1024), "TimeAll>N", both joined by " and ", or empty.

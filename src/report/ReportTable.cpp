@@ -125,7 +125,8 @@ ReportTable runReport(const ReportRequest& request)
     if (!logDirectory.isEmpty() && !logDirectory.endsWith(QLatin1Char('/')) &&
         !logDirectory.endsWith(QLatin1Char('\\')) && !QFileInfo(logDirectory).isFile())
         logDirectory += QLatin1Char('/');
-    query.AddSQL(reportSql(logDirectory, request.period, request.orderBy));
+    query.AddSQL(reportSql(logDirectory, request.period, request.orderBy,
+                           staffMatchIn(request.workDirectory)));
     query.SetFilter(thresholdFilter(request.thresholds));
     LogSizeWatch watch;
     query.SetTableOpener(watch.opener(request.opener));

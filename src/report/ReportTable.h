@@ -56,7 +56,7 @@ std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
 struct ReportRequest
 {
     QString logDirectory;  // folder of history.dbf ("" for the current folder)
-    QString workDirectory; // folder of ip.db and users.db ("" for the current folder)
+    QString workDirectory; // folder of ip.db, login.db and users.db ("" for the current folder)
     ReportPeriod period;
     ReportThresholds thresholds;
     QString orderBy = QStringLiteral("TimeAll"); // report column names, separated by ","
@@ -68,8 +68,9 @@ struct ReportRequest
 };
 
 // Runs the report in a query of its own: the same text, fields and filter
-// the window's "Сформировать" uses, read into a table with the report's
-// own columns. Throws EDatabaseError (a missing table, an unreadable log,
+// the window's "Сформировать" uses (records matched to staff as the work
+// folder's tables call for, staffMatchIn), read into a table with the
+// report's own columns. Throws EDatabaseError (a missing table, an unreadable log,
 // or a log that another program shrank or replaced while it was read: its
 // totals would belong to neither file).
 ReportTable runReport(const ReportRequest& request);

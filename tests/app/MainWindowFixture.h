@@ -6,6 +6,7 @@
 #include "SampleLog.h"
 #include "app/MainWindow.h"
 #include "app/ReportTab.h"
+#include "app/StaffTab.h"
 #include "app/WindowSettings.h"
 #include "charts/TrafficCharts.h"
 #include "controls/DBCtrlGrid.h"
@@ -105,6 +106,7 @@ protected:
         double duration = 10;
         double bytesIn = 1000;
         double bytesOut = 100;
+        QString user = QStringLiteral("user"); // USERNAME, the login
     };
 
     void writeLog(const std::vector<LogRow>& rows)
@@ -113,7 +115,7 @@ protected:
         auto t = DbfFile::create(logDir() + "history.dbf", historyLayout());
         int id = 0;
         for (const LogRow& r : rows)
-            t->appendRecord({double(++id), "PC", "user", "USER", r.ip, "WWW", r.type, r.desc,
+            t->appendRecord({double(++id), "PC", r.user, "USER", r.ip, "WWW", r.type, r.desc,
                              r.start, r.duration, r.bytesIn, r.bytesOut, QVariant(), QVariant(),
                              r.site.isEmpty() ? QVariant() : QVariant(r.site)});
     }
@@ -160,10 +162,12 @@ protected:
         return out;
     }
 
-    // users.db with the given members (code, name) and ip.db with the given
-    // entries (IP, owner's code), in this order.
+    // users.db with the given members (code, name), ip.db with the given
+    // entries (IP, owner's code) and login.db with the given logins (login,
+    // owner's code), in this order.
     void writeStaff(const std::vector<std::pair<int, QString>>& members,
-                    const std::vector<std::pair<QString, int>>& entries = {})
+                    const std::vector<std::pair<QString, int>>& entries = {},
+                    const std::vector<std::pair<QString, int>>& logins = {})
     {
         ensureStaffTables(m_dir->path());
         auto users = openTableFile("users.db", false);
@@ -172,6 +176,9 @@ protected:
         auto ip = openTableFile("ip.db", false);
         for (const auto& [address, owner] : entries)
             ip->appendRecord({QVariant(), address, owner});
+        auto loginMap = openTableFile("login.db", false);
+        for (const auto& [login, owner] : logins)
+            loginMap->appendRecord({QVariant(), login, owner});
     }
 
     // The main window on its staff tab, active, over an empty log.
@@ -196,8 +203,9 @@ protected:
     }
 
     // The report of a period computed from the files in a plain loop: the
-    // log joined with the IP map and the staff list, records of the period
-    // grouped by server and person, as sorted "SITE|NAME|in|out|all|time|times".
+    // log joined with the IP map (or, for a login the login map has, with
+    // the login map) and the staff list, records of the period grouped by
+    // server and person, as sorted "SITE|NAME|in|out|all|time|times".
     QStringList expectedReport(const QDate& d1, const QDate& d2)
     {
         struct Sums
@@ -207,18 +215,32 @@ protected:
         };
         std::map<std::pair<QString, QString>, Sums> expected;
         auto log = DbfFile::open(logDir() + "history.dbf", true);
-        auto ip = openTableFile(m_dir->filePath("ip.db"), true);
+        auto ipMap = openTableFile(m_dir->filePath("ip.db"), true);
+        std::unique_ptr<TableFile> loginMap;
+        if (QFileInfo::exists(m_dir->filePath("login.db")))
+            loginMap = openTableFile(m_dir->filePath("login.db"), true);
         auto users = openTableFile(m_dir->filePath("users.db"), true);
         auto f = [&](const char* name) { return log->fieldIndex(name); };
+        const auto hasKey = [](const TableFile* map, const QString& key) {
+            for (int m = 0; map && m < map->recordCount(); ++m) {
+                if (map->value(m, 1).toString() == key)
+                    return true;
+            }
+            return false;
+        };
         for (int r = 0; r < log->recordCount(); ++r) {
             const QDate date = log->value(r, f("DATE")).toDate();
             if (!date.isValid() || date < d1 || date > d2)
                 continue;
-            for (int m = 0; m < ip->recordCount(); ++m) {
-                if (ip->value(m, 1).toString() != log->value(r, f("IP_NUMBER")).toString())
+            const QString login = log->value(r, f("USERNAME")).toString();
+            const bool byLogin = !login.isEmpty() && hasKey(loginMap.get(), login);
+            const TableFile* map = byLogin ? loginMap.get() : ipMap.get();
+            const QString key = byLogin ? login : log->value(r, f("IP_NUMBER")).toString();
+            for (int m = 0; m < map->recordCount(); ++m) {
+                if (map->value(m, 1).toString() != key || map->value(m, 2).isNull())
                     continue;
                 for (int u = 0; u < users->recordCount(); ++u) {
-                    if (users->value(u, 0).toInt() != ip->value(m, 2).toInt())
+                    if (users->value(u, 0).toInt() != map->value(m, 2).toInt())
                         continue;
                     Sums& s = expected[{log->value(r, f("SITE")).toString(),
                                         users->value(u, 1).toString()}];

@@ -67,8 +67,8 @@ class TestCaptionFit : public QObject
 
     QString logDir() const { return m_dir->filePath("log") + "/"; }
 
-    // A log whose record numbers have seven digits, and a staff list and IP
-    // map for it.
+    // A log whose record numbers have seven digits, and a staff list, IP
+    // map and login map for it.
     void writeFixture()
     {
         QDir().mkpath(logDir());
@@ -82,6 +82,8 @@ class TestCaptionFit : public QObject
         users->appendRecord({1, QStringLiteral("Константинопольская Александра")});
         auto ip = openTableFile("ip.db", false);
         ip->appendRecord({QVariant(), "192.168.100.200", 1});
+        auto logins = openTableFile("login.db", false);
+        logins->appendRecord({QVariant(), "a.konstantinopolskaya", 1});
         SettingsFile(true, SettingsFile::defaultName(true))
             .writeString("TForm1", "LogDirectory", logDir());
     }

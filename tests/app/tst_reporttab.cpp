@@ -322,6 +322,8 @@ private slots:
                                    << "ip.db";
         QTest::newRow("no staff list") << "users.db"
                                        << "users.db";
+        QTest::newRow("damaged login map") << "damaged login map"
+                                           << "login.db";
     }
 
     void reportFailuresAreSaid()
@@ -337,10 +339,15 @@ private slots:
         form.Query1->Close();
         form.Table2->Close();
         form.Table3->Close();
+        form.staffTab()->LoginTable->Close();
         if (damage == "log") {
             QVERIFY(QFile::remove(logDir() + "history.dbf"));
         } else if (damage == "damaged log") {
             QFile file(logDir() + "history.dbf");
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("not a table");
+        } else if (damage == "damaged login map") {
+            QFile file(m_dir->filePath("login.db"));
             QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("not a table");
         } else {
@@ -351,6 +358,67 @@ private slots:
         QVERIFY2(m_reports->texts.first().contains(named), qPrintable(m_reports->texts.first()));
         QVERIFY(!form.Query2->Active());
         QCOMPARE(form.AdDBGrid2->DataSource()->DataSet()->ViewCount(), 0);
+    }
+
+    // Staff matched by login: a record whose login the login map has
+    // belongs to that entry's staff member whatever its address (once per
+    // entry, none when the entry's owner is gone); other records go by
+    // address. With the login map emptied, the report's text is the one it
+    // always had. Both against a plain loop over the files.
+    void reportMatchesByLoginThenAddress()
+    {
+        const QStringList logins = {"ivanov", "petrov", "", "guest", "stranger"};
+        std::vector<LogRow> rows;
+        for (int i = 0; i < 60; ++i) {
+            LogRow r;
+            r.desc = QStringLiteral("http://%1.ru/p%2").arg(i % 2 ? "a" : "b").arg(i);
+            r.ip = QStringLiteral("10.0.0.%1").arg(1 + i % 3);
+            r.user = logins[i % logins.size()];
+            r.start = (20000 + i % 2) * 86400.0 + 43200 + i * 60;
+            r.duration = 10 + i;
+            r.bytesIn = 1000 * (i + 1);
+            r.bytesOut = 7 * (i + 1);
+            rows.push_back(r);
+        }
+        writeLog(rows);
+        writeSetting("LogDirectory", logDir());
+        // .3 is nobody's address; "petrov" is Сидоров's login whatever the
+        // address, "guest" two people's, "ivanov" a gone member's.
+        writeStaff({{1, QStringLiteral("Иванов Иван")},
+                    {2, QStringLiteral("Петров Пётр")},
+                    {3, QStringLiteral("Сидоров Сидор")}},
+                   {{"10.0.0.1", 1}, {"10.0.0.2", 2}},
+                   {{"petrov", 3}, {"guest", 2}, {"guest", 1}, {"ivanov", 99}});
+        TForm1 form;
+        form.Button3Click();
+        const QDate d1 = QDate(1970, 1, 1).addDays(20000), d2 = d1.addDays(1);
+        form.DateTimePicker1->SetDate(d1);
+        form.DateTimePicker2->SetDate(d2);
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_reports->texts, QStringList());
+        QVERIFY(form.Query2->SQL().join(' ').contains("login.db"));
+        const QStringList byLogin = expectedReport(d1, d2);
+        QCOMPARE(reportRows(form), byLogin);
+        // Сидоров has traffic by his login alone.
+        QVERIFY(byLogin.filter(QStringLiteral("|Сидоров Сидор|")).size() == 2);
+
+        TTable* loginMap = form.staffTab()->LoginTable;
+        while (!loginMap->IsEmpty())
+            loginMap->Delete();
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(m_reports->texts, QStringList());
+        QCOMPARE(form.Query2->SQL().join(' '),
+                 "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+                 "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as Times "
+                 "from ip.db b, \"" +
+                     logDir() +
+                     "history.dbf\" a, users.db c where a.IP_Number=b.IP and "
+                     "b.UserCode=c.Code and a.\"Date\">='" +
+                     d1.toString("dd.MM.yyyy") + "' and a.\"Date\"<='" + d2.toString("dd.MM.yyyy") +
+                     "' group by Site, Name order by TimeAll");
+        const QStringList byAddress = expectedReport(d1, d2);
+        QCOMPARE(reportRows(form), byAddress);
+        QVERIFY(byAddress != byLogin);
     }
 
     // Before the first report the query is closed but its fields are known:

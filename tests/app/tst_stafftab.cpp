@@ -239,43 +239,51 @@ private slots:
     // left it as it was, whichever way he leaves it.
     void newRowIsStoredOnlyWhenChanged_data()
     {
-        QTest::addColumn<bool>("staff"); // the staff grid, else the IP map
+        QTest::addColumn<QString>("table"); // "staff", "map" (the IP map) or "logins"
         QTest::addColumn<QString>("leave");
         QTest::addColumn<bool>("typed");
-        for (const bool staff : {true, false}) {
+        for (const char* table : {"staff", "map", "logins"}) {
             for (const char* leave : {"Up", "Down", "click another row", "insert again", "post"}) {
                 for (const bool typed : {false, true})
-                    QTest::addRow("%s, %s, %s", staff ? "staff" : "map", leave,
-                                  typed ? "typed" : "untouched")
-                        << staff << QString::fromLatin1(leave) << typed;
+                    QTest::addRow("%s, %s, %s", table, leave, typed ? "typed" : "untouched")
+                        << QString::fromLatin1(table) << QString::fromLatin1(leave) << typed;
             }
             for (const bool typed : {false, true})
-                QTest::addRow("%s, close, %s", staff ? "staff" : "map",
-                              typed ? "typed" : "untouched")
-                    << staff << QStringLiteral("close") << typed;
+                QTest::addRow("%s, close, %s", table, typed ? "typed" : "untouched")
+                    << QString::fromLatin1(table) << QStringLiteral("close") << typed;
         }
     }
 
     void newRowIsStoredOnlyWhenChanged()
     {
-        QFETCH(bool, staff);
+        QFETCH(QString, table);
         QFETCH(QString, leave);
         QFETCH(bool, typed);
         writeStaff({{5, QStringLiteral("Петров Пётр")}, {2, QStringLiteral("Сидоров Сидор")}},
-                   {{"10.0.0.1", 5}, {"10.0.0.2", 2}});
-        const QString file = staff ? "users.db" : "ip.db";
+                   {{"10.0.0.1", 5}, {"10.0.0.2", 2}}, {{"petrov", 5}, {"sidorov", 2}});
+        const bool staff = table == "staff";
+        const bool logins = table == "logins";
+        const QString file = staff ? "users.db" : logins ? "login.db" : "ip.db";
         QStringList expected = fileRows(file);
         auto form = openStaffTab();
-        TDBNavigator* navigator = staff ? form->DBNavigator1 : form->DBNavigator2;
-        TTable* table = staff ? form->Table2 : form->Table3;
-        QWidget* focus = staff ? static_cast<QWidget*>(form->DBGrid1) : form->DBEdit1;
+        StaffTab* tab = form->staffTab();
+        TDBNavigator* navigator = staff    ? form->DBNavigator1
+                                  : logins ? tab->LoginNavigator
+                                           : form->DBNavigator2;
+        TTable* dataSet = staff ? form->Table2 : logins ? tab->LoginTable : form->Table3;
+        TDBCtrlGrid* ctrlGrid = logins ? tab->LoginGrid : form->DBCtrlGrid1;
+        QWidget* focus = staff    ? static_cast<QWidget*>(form->DBGrid1)
+                         : logins ? tab->LoginEdit
+                                  : form->DBEdit1;
         focus->setFocus();
         QTest::mouseClick(navigator->button(nbInsert), Qt::LeftButton);
-        QCOMPARE(table->State(), dsInsert);
-        QCOMPARE(table->CurrentPosition(), 0);
+        QCOMPARE(dataSet->State(), dsInsert);
+        QCOMPARE(dataSet->CurrentPosition(), 0);
         if (typed) {
-            typeAtFocus(staff ? QStringLiteral("Новиков Ной") : QStringLiteral("10.0.0.9"));
-            expected << (staff ? "6|Новиков Ной" : "3|10.0.0.9|");
+            typeAtFocus(staff    ? QStringLiteral("Новиков Ной")
+                        : logins ? QStringLiteral("novikov")
+                                 : QStringLiteral("10.0.0.9"));
+            expected << (staff ? "6|Новиков Ной" : logins ? "3|novikov|" : "3|10.0.0.9|");
         }
         if (leave == "Up" || leave == "Down") {
             QTest::keyClick(QApplication::focusWidget(), leave == "Up" ? Qt::Key_Up : Qt::Key_Down);
@@ -284,16 +292,15 @@ private slots:
                 QTest::mouseClick(form->DBGrid1->viewport(), Qt::LeftButton, {},
                                   form->DBGrid1->CellRect(1, 2).center());
             else
-                QTest::mouseClick(form->DBCtrlGrid1, Qt::LeftButton, {},
-                                  form->DBCtrlGrid1->rowRect(1).center());
+                QTest::mouseClick(ctrlGrid, Qt::LeftButton, {}, ctrlGrid->rowRect(1).center());
         } else if (leave == "insert again") {
             QTest::mouseClick(navigator->button(nbInsert), Qt::LeftButton);
-            QCOMPARE(table->State(), dsInsert);
+            QCOMPARE(dataSet->State(), dsInsert);
         } else if (leave == "post") {
             QTest::mouseClick(navigator->button(nbPost), Qt::LeftButton);
         }
         if (leave != "close" && leave != "insert again")
-            QCOMPARE(table->State(), dsBrowse);
+            QCOMPARE(dataSet->State(), dsBrowse);
         if (leave != "close")
             QCOMPARE(fileRows(file), expected);
         form->close();
@@ -370,6 +377,168 @@ private slots:
         QCOMPARE(form.Table2->RecordCount(), 2);
         QCOMPARE(form.Table2->FieldByName("Name")->AsString(), QStringLiteral("Петров Пётр"));
         QCOMPARE(fileRows("users.db"), staff);
+    }
+
+    // The login map sits below the staff list, inside the tab at the
+    // window's design size, covering neither of the other two boxes; its
+    // headers stand over its columns.
+    void loginMapHasARoomOfItsOwn()
+    {
+        auto form = openStaffTab();
+        StaffTab* tab = form->staffTab();
+        form->resize(815, 589);
+        QApplication::processEvents();
+        QVERIFY(form->width() <= 815 && form->height() <= 589);
+        const QRect login = tab->LoginMapBox->geometry();
+        QCOMPARE(tab->LoginMapBox->title(), QStringLiteral(" Карта логинов "));
+        QVERIFY2(tab->rect().contains(login),
+                 qPrintable(QStringLiteral("right %1, bottom %2 in %3x%4")
+                                .arg(login.right())
+                                .arg(login.bottom())
+                                .arg(tab->width())
+                                .arg(tab->height())));
+        QVERIFY(!login.intersects(form->GroupBox1->geometry()));
+        QVERIFY(!login.intersects(form->GroupBox2->geometry()));
+        QCOMPARE(login.left(), form->GroupBox1->geometry().left());
+        QCOMPARE(tab->HeaderLogin->width(), tab->LoginEdit->width());
+        QCOMPARE(tab->HeaderLogin->Caption(), QStringLiteral("Логин"));
+        QCOMPARE(tab->HeaderLoginOwner->Caption(), QStringLiteral("Владелец"));
+        QCOMPARE(tab->HeaderLoginOwner->x(), tab->LoginGrid->x() + tab->LoginOwnerBox->x());
+        const QRect grid = tab->LoginGrid->geometry();
+        QVERIFY(tab->LoginMapBox->rect().contains(grid));
+        QVERIFY(tab->LoginMapBox->rect().contains(tab->LoginNavigator->geometry()));
+        QVERIFY(tab->LoginNavigator->y() > grid.bottom());
+    }
+
+    // Logins entered through the window: the login edit, the owner box
+    // (which lists a member added to the staff list at once), the
+    // navigator; the staff grid's display waits while the focus is in the
+    // map, also when it comes straight from the IP map.
+    void loginMapIsEditedThroughTheWindow()
+    {
+        writeStaff({{5, QStringLiteral("Петров Пётр")}, {2, QStringLiteral("Сидоров Сидор")}},
+                   {{"10.0.0.1", 5}});
+        auto form = openStaffTab();
+        StaffTab* tab = form->staffTab();
+        QVERIFY(tab->LoginTable->Active());
+        QCOMPARE(tab->LoginTable->RecordCount(), 0);
+
+        QTest::mouseClick(form->DBNavigator1->button(nbInsert), Qt::LeftButton);
+        form->DBGrid1->setFocus();
+        typeAtFocus(QStringLiteral("Иванов Иван"));
+        QTest::mouseClick(form->DBNavigator1->button(nbPost), Qt::LeftButton);
+        QCOMPARE(fileRows("users.db").last(), QStringLiteral("6|Иванов Иван"));
+        QStringList owners;
+        for (int i = 0; i < tab->LoginOwnerBox->count(); ++i)
+            owners << tab->LoginOwnerBox->itemText(i);
+        QCOMPARE(owners, QStringList({"Сидоров Сидор", "Петров Пётр", "Иванов Иван"}));
+
+        const struct
+        {
+            const char* login;
+            int downs; // presses of Down in the empty owner box
+        } entries[] = {{"OFFICE\\petrov", 2}, {"Иванов", 3}, {"guest", 1}};
+        for (const auto& e : entries) {
+            QTest::mouseClick(tab->LoginNavigator->button(nbInsert), Qt::LeftButton);
+            QCOMPARE(tab->LoginTable->State(), dsInsert);
+            QTest::mouseClick(tab->LoginEdit, Qt::LeftButton);
+            QVERIFY(tab->LoginEdit->hasFocus());
+            QVERIFY(form->Table2->ControlsDisabled()); // inside the login map
+            QCOMPARE(tab->LoginEdit->text(), QString());
+            typeText(tab->LoginEdit, QString::fromUtf8(e.login));
+            tab->LoginOwnerBox->setFocus();
+            QCOMPARE(tab->LoginOwnerBox->currentIndex(), -1);
+            for (int i = 0; i < e.downs; ++i)
+                QTest::keyClick(tab->LoginOwnerBox, Qt::Key_Down);
+        }
+        QTest::mouseClick(tab->LoginNavigator->button(nbPost), Qt::LeftButton);
+        QCOMPARE(tab->LoginTable->State(), dsBrowse);
+        QCOMPARE(tab->LoginTable->FieldByName("UserName")->AsString(),
+                 QStringLiteral("Сидоров Сидор"));
+        QCOMPARE(fileRows("login.db"),
+                 QStringList({"1|OFFICE\\petrov|5", "2|Иванов|6", "3|guest|2"}));
+        QCOMPARE(fileRows("ip.db"), QStringList{"1|10.0.0.1|5"});
+
+        // From the login map to the IP map and back, then out: one wait each time.
+        form->DBEdit1->setFocus();
+        QVERIFY(form->Table2->ControlsDisabled());
+        tab->LoginEdit->setFocus();
+        QVERIFY(form->Table2->ControlsDisabled());
+        form->DBGrid1->setFocus();
+        QVERIFY(!form->Table2->ControlsDisabled());
+
+        // Delete asks first; Cancel keeps the entry, OK removes it.
+        QStringList questions;
+        bool answer = false;
+        tab->LoginNavigator->setConfirmation([&](QWidget*, const QString& q) {
+            questions << q;
+            return answer;
+        });
+        QTest::mouseClick(tab->LoginNavigator->button(nbDelete), Qt::LeftButton);
+        QCOMPARE(fileRows("login.db").size(), 3);
+        answer = true;
+        QTest::mouseClick(tab->LoginNavigator->button(nbDelete), Qt::LeftButton);
+        QCOMPARE(questions, QStringList(2, QStringLiteral("Удалить запись?")));
+        QCOMPARE(fileRows("login.db"), QStringList({"1|OFFICE\\petrov|5", "2|Иванов|6"}));
+        QVERIFY(m_reports->texts.isEmpty());
+
+        // Closed with the window, opened with the next one.
+        form->close();
+        QVERIFY(!tab->LoginTable->Active());
+        TForm1 again;
+        QCOMPARE(again.staffTab()->LoginTable->RecordCount(), 2);
+    }
+
+    // The login map's file deleted while the window has it open, or a disk
+    // that fills up: the edit asks before making the file again, and a
+    // failed write is said once and leaves the file as it was.
+    void loginMapWritesAreKeptSafe()
+    {
+        writeStaff({{1, QStringLiteral("Иванов Иван")}}, {}, {{"ivanov", 1}});
+        MessageReceivers messages;
+        QStringList questions;
+        messages.onConfirm = [&](const QString& question) {
+            questions << question;
+            return false;
+        };
+        messages.onError = [this](QWidget*, const QString& text) { m_reports->texts << text; };
+        TestEnvironment environment;
+        environment.setPart<UserMessages>(&messages);
+        auto form = openStaffTab();
+        TTable* map = form->staffTab()->LoginTable;
+        const QString path = m_dir->filePath("login.db");
+        const QByteArray before = readAll(path);
+
+        // A full disk: the new entry is not written, and says so.
+        {
+            ScopedFileFault full([](FileReplacement::Step step) {
+                return step == FileReplacement::Step::Write ? QStringLiteral("нет места на диске")
+                                                            : QString();
+            });
+            map->Append();
+            map->FieldByName("Login")->SetAsString(QStringLiteral("petrov"));
+            QVERIFY(!guarded(form.get(), [&] { map->Post(); }));
+            QCOMPARE(m_reports->texts.size(), 1);
+            QVERIFY2(m_reports->texts[0].contains("login.db") &&
+                         m_reports->texts[0].contains(QStringLiteral("нет места на диске")),
+                     qPrintable(m_reports->texts[0]));
+            m_reports->texts.clear();
+            QCOMPARE(readAll(path), before);
+            map->Cancel();
+        }
+
+        // The file deleted: declining writes nothing.
+        QVERIFY(QFile::remove(path));
+        map->Append();
+        map->FieldByName("Login")->SetAsString(QStringLiteral("petrov"));
+        QVERIFY(!guarded(form.get(), [&] { map->Post(); }));
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions[0].contains(QDir::toNativeSeparators(path)) &&
+                     questions[0].contains("не найден"),
+                 qPrintable(questions[0]));
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(map->State(), dsInsert);
     }
 };
 

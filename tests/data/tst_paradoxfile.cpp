@@ -74,6 +74,7 @@ private slots:
     void staffTablesAreCreatedOnce();
     void staffTableLayouts();
     void cyrillicTextIsStoredAsCp1251();
+    void loginMapRoundTrips();
     void autoIncrement_data();
     void autoIncrement();
     void valuesRoundTrip_data();
@@ -103,7 +104,8 @@ void TestParadoxFile::staffTablesAreCreatedOnce()
     QTemporaryDir dir;
     const QStringList created = ensureStaffTables(dir.path());
     QCOMPARE(created, QStringList({dir.filePath(QStringLiteral("users.db")),
-                                   dir.filePath(QStringLiteral("ip.db"))}));
+                                   dir.filePath(QStringLiteral("ip.db")),
+                                   dir.filePath(QStringLiteral("login.db"))}));
     auto users = ParadoxFile::open(created[0], false);
     users->appendRecord({QVariant(), QStringLiteral("Иванов Иван")});
     users.reset();
@@ -134,6 +136,7 @@ void TestParadoxFile::staffTableLayouts()
     const Expected tables[] = {
         {"users.db", {"Code", "Name"}, {ftAutoInc, ftString}, {0, 50}},
         {"ip.db", {"Code", "IP", "UserCode"}, {ftAutoInc, ftString, ftInteger}, {0, 15, 0}},
+        {"login.db", {"Code", "Login", "UserCode"}, {ftAutoInc, ftString, ftInteger}, {0, 64, 0}},
     };
     for (const Expected& e : tables) {
         const QString path = dir.filePath(QString::fromLatin1(e.file));
@@ -175,6 +178,52 @@ void TestParadoxFile::cyrillicTextIsStoredAsCp1251()
         QVERIFY(bytes.contains(CodePage(1251).encode(names[r])));
         QVERIFY(!bytes.contains(names[r].toUtf8()));
     }
+}
+
+void TestParadoxFile::loginMapRoundTrips()
+{
+    // Logins as a log may name them, written to the login map, changed,
+    // deleted and read back from the file by a new open.
+    QTemporaryDir dir;
+    ensureStaffTables(dir.path());
+    const QString path = dir.filePath(QStringLiteral("login.db"));
+    const QString longest(StaffTables::kLoginWidth, QLatin1Char('x'));
+    const struct
+    {
+        QString login;
+        QVariant owner;
+        QString stored; // as read back
+    } entries[] = {
+        {QStringLiteral("ivanov"), 5, QStringLiteral("ivanov")},
+        {QStringLiteral("OFFICE\\petrov"), 2, QStringLiteral("OFFICE\\petrov")},
+        {QStringLiteral("Сидорова"), 7, QStringLiteral("Сидорова")},
+        {QStringLiteral("o'brien"), QVariant(), QStringLiteral("o'brien")},
+        {longest, 1, longest},
+        {longest + QStringLiteral("yz"), 1, longest}, // cut to the field's width
+    };
+    {
+        auto map = ParadoxFile::open(path, false);
+        for (const auto& e : entries)
+            map->appendRecord({QVariant(), e.login, e.owner});
+        map->writeRecord(1, {{2, 9}});
+        map->deleteRecord(3);
+    }
+    const auto map = ParadoxFile::open(path, true);
+    QStringList rows;
+    for (int r = 0; r < map->recordCount(); ++r)
+        rows << QStringLiteral("%1|%2|%3")
+                    .arg(map->value(r, 0).toString(), map->value(r, 1).toString(),
+                         map->value(r, 2).toString());
+    QStringList expected;
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        if (i == 3)
+            continue;
+        const QString owner = i == 1 ? QStringLiteral("9") : entries[i].owner.toString();
+        expected << QStringLiteral("%1|%2|%3").arg(i + 1).arg(entries[i].stored, owner);
+    }
+    QCOMPARE(rows, expected);
+    // Text in the file is CP1251, as in the other staff tables.
+    QVERIFY(fileBytes(path).contains(CodePage(1251).encode(QStringLiteral("Сидорова"))));
 }
 
 void TestParadoxFile::autoIncrement_data()
@@ -900,7 +949,7 @@ void TestParadoxFile::writesKeepTheFilesPermissionsAndLinks()
     QCOMPARE(QFile::permissions(target), permissions);
     QCOMPARE(staffNames(*ParadoxFile::open(target, true)), QStringList{"Петров"});
     QCOMPARE(QDir(dir.filePath(QStringLiteral("data"))).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"ip.db", "users.db"}));
+             QStringList({"ip.db", "login.db", "users.db"}));
 }
 
 QTEST_GUILESS_MAIN(TestParadoxFile)

@@ -329,6 +329,42 @@ private slots:
         QTest::newRow("not grouped first: having")
             << "select y.N, count(*) as c from m.db x, k.db y where x.S = y.S group by y.N "
                "having count(*) > 3 order by 1";
+        // Left joins: every record of the larger table kept, joined rows or none.
+        QTest::newRow("left join")
+            << "select x.T, y.N, sum(x.R) as s, count(*) as c, count(y.S) as cy from m.db x "
+               "left join k.db y on y.S = x.S group by x.T, y.N order by 1, 2";
+        QTest::newRow("left join on a condition of the larger table")
+            << "select y.N, sum(x.I) as s, count(*) as c from m.db x left outer join k.db y "
+               "on y.S = x.S and x.T <> 'a' and x.D >= 2451359 group by y.N order by 1";
+        QTest::newRow("first match of two, then a third table")
+            << "select w.N, x.T, sum(x.R) as s, count(*) as c, min(x.D) as md from m.db x "
+               "left join k.db y on y.S = x.I left join k.db z on y.S is null and z.S = x.S, "
+               "k.db w where w.S = coalesce(y.S, z.S) and x.D <= 2451362 group by w.N, x.T "
+               "order by 1, 2";
+        QTest::newRow("left join after a comma")
+            << "select y.N, z.N as zn, count(*) as c from k.db z, m.db x left join k.db y "
+               "on y.S = x.S where z.S = x.I group by y.N, z.N order by 1, 2";
+        // A condition on the table left of a LEFT JOIN in its ON clause
+        // decides what joins a row, never whether the row is there.
+        const char* leftConditions[] = {"x.T <> 'a'",
+                                        "x.S <> 4",
+                                        "x.T = 'a'",
+                                        "x.I in (1, 3, 5)",
+                                        "x.D between 2451359 and 2451362",
+                                        "x.R > 1.5",
+                                        "x.T like 'a%'",
+                                        "x.I is not null"};
+        for (const char* condition : leftConditions) {
+            for (const char* extra : {"", ", avg(x.R) as a"}) {
+                QTest::addRow("left join on %s%s", condition, *extra ? ", not grouped first" : "")
+                    << QString("select y.N, count(*) as c, sum(x.I) as s%1 from m.db x left join "
+                               "k.db y on y.S = x.S and %2 group by y.N order by 1")
+                           .arg(extra, condition);
+            }
+        }
+        QTest::newRow("not grouped first: larger table joined")
+            << "select y.N, count(*) as c, count(x.I) as ci, sum(x.R) as s from k.db y "
+               "left join m.db x on x.S = y.S group by y.N order by 1";
         QTest::newRow("or across tables")
             << "select y.N, count(*) as c from m.db x, k.db y where x.S = y.S or x.I = y.S "
                "group by y.N order by 1";

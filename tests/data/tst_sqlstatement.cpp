@@ -17,7 +17,7 @@ class TestSqlStatement : public QObject
     Q_OBJECT
 
 private:
-    // Sources standing for history.dbf (h), users.db (u), ip.db (i).
+    // Sources standing for history.dbf (h), users.db (u), ip.db (i), login.db (l).
     std::vector<std::shared_ptr<TableSource>> m_sources;
 
     static std::shared_ptr<TableSource> source(std::vector<TableFieldDef> fields, int rows)
@@ -35,11 +35,24 @@ private:
         std::vector<const TableSource*> sources;
         for (const SqlTableRef& ref : st.tables) {
             const QString file = QString(ref.name).replace('\\', '/').section('/', -1).toLower();
-            const int index = file.startsWith('h') ? 0 : file.startsWith('u') ? 1 : 2;
+            const int index = file.startsWith('h')   ? 0
+                              : file.startsWith('u') ? 1
+                              : file.startsWith('l') ? 3
+                                                     : 2;
             sourceOf.push_back(index);
             sources.push_back(m_sources[size_t(index)].get());
         }
         return bindTables(st, sourceOf, sources);
+    }
+
+    // The reference to history.dbf, the large table.
+    static int historyOf(const SqlStatement& st)
+    {
+        for (size_t i = 0; i < st.tables.size(); ++i) {
+            if (st.tables[i].name.startsWith('h'))
+                return int(i);
+        }
+        return -1;
     }
 
     static QString julian(int y, int m, int d)
@@ -58,11 +71,14 @@ private slots:
                                     {"TYPE", ftSmallint, 0},
                                     {"BYTESIN", ftFloat, 0},
                                     {"DATE", ftDate, 0},
-                                    {"SITE", ftString, 40}},
+                                    {"SITE", ftString, 40},
+                                    {"USERNAME", ftString, 64}},
                                    1000));
         m_sources.push_back(source({{"Code", ftAutoInc, 0}, {"Name", ftString, 50}}, 10));
         m_sources.push_back(
             source({{"Code", ftAutoInc, 0}, {"IP", ftString, 15}, {"UserCode", ftInteger, 0}}, 10));
+        m_sources.push_back(source(
+            {{"Code", ftAutoInc, 0}, {"Login", ftString, 64}, {"UserCode", ftInteger, 0}}, 10));
     }
 
     void tokens()
@@ -295,6 +311,69 @@ private slots:
                          "by Times"));
     }
 
+    // The report matching staff by login, then by address: the log keeps
+    // its place first in the FROM clause, the joins stay as written, and
+    // the log's columns in their conditions are keys.
+    void loginReportGroupedFirst()
+    {
+        const QString sql =
+            "select Site, Name, sum(BytesIN) as BytesIN, count(*) as Times from "
+            "\"/log/history.dbf\" a left join login.db d on d.Login=a.UserName left join ip.db b "
+            "on d.Code is null and b.IP=a.IP_Number, users.db c where "
+            "c.Code=coalesce(d.UserCode, b.UserCode) and a.\"Date\">='29.06.1999' and "
+            "a.\"Date\"<='02.07.1999' group by Site, Name order by Times";
+        const SqlStatement st = parseSqlStatement(sql);
+        const auto plan = pushDownGrouping(st, bind(st), 0);
+        QVERIFY(plan);
+        QCOMPARE(plan->keys, QStringList({"USERNAME", "IP_NUMBER", "SITE"}));
+        QCOMPARE(plan->innerSql,
+                 QString("SELECT \"a\".\"USERNAME\", \"a\".\"IP_NUMBER\", \"a\".\"SITE\", "
+                         "BytesIN FROM \"/log/history.dbf\" a WHERE (a.\"Date\">='29.06.1999') "
+                         "AND (a.\"Date\"<='02.07.1999')"));
+        QCOMPARE(plan->outerSql,
+                 QString("SELECT Site, Name, sum(\"a\".lsq_a0) as BytesIN, sum(\"a\".lsq_a1) as "
+                         "Times FROM \"lsq_groups\" AS \"a\" left join login.db d on "
+                         "d.Login=a.UserName left join ip.db b on d.Code is null and "
+                         "b.IP=a.IP_Number, users.db c WHERE (c.Code=coalesce(d.UserCode, "
+                         "b.UserCode)) group by Site, Name order by Times"));
+    }
+
+    // Left joins that keep every record of the large table are split; the
+    // parts of the FROM clause around the large table are kept as written.
+    void leftJoinsGroupedFirst_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("outerFrom");
+        QTest::newRow("outer join")
+            << "history.dbf a left outer join users.db c on c.Code = a.Type" << QString()
+            << "\"lsq_groups\" AS \"a\" left outer join users.db c on c.Code = a.Type";
+        QTest::newRow("comma, then left join")
+            << "ip.db b, history.dbf a left join users.db c on (c.Code = a.Type or c.Code = b.Code)"
+            << QString()
+            << "ip.db b, \"lsq_groups\" AS \"a\" left join users.db c on (c.Code = a.Type or "
+               "c.Code = b.Code)";
+        QTest::newRow("large table after a comma")
+            << "ip.db b left join users.db c on c.Code = b.UserCode, history.dbf a"
+            << "a.Type = c.Code"
+            << "ip.db b left join users.db c on c.Code = b.UserCode, \"lsq_groups\" AS \"a\"";
+    }
+    void leftJoinsGroupedFirst()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, where);
+        QFETCH(QString, outerFrom);
+        const SqlStatement st =
+            parseSqlStatement("select Name, sum(BytesIn) as s from " + from +
+                              (where.isEmpty() ? "" : " where " + where) + " group by Name");
+        const auto plan = pushDownGrouping(st, bind(st), historyOf(st));
+        QVERIFY(plan);
+        QCOMPARE(plan->keys, QStringList({"TYPE"}));
+        QCOMPARE(plan->outerSql, "SELECT Name, sum(\"a\".lsq_a0) as s FROM " + outerFrom +
+                                     (where.isEmpty() ? "" : " WHERE (" + where + ")") +
+                                     " group by Name");
+    }
+
     void notGroupedFirst_data()
     {
         QTest::addColumn<QString>("sql");
@@ -320,12 +399,43 @@ private slots:
             << "select Name, max(BytesIn, 5), count(*)" + from + " group by Name";
         QTest::newRow("order by aggregate")
             << "select Name, sum(BytesIn)" + from + " group by Name order by sum(BytesIn)";
+        // Of the join syntax only a LEFT JOIN that keeps every record of the
+        // large table is split.
+        const QString grouped = "select Name, sum(BytesIn) from ";
+        QTest::newRow("large table on the joined side")
+            << grouped + "users.db c left join history.dbf a on a.Type = c.Code group by Name";
+        QTest::newRow("large table joined after a left join")
+            << grouped + "users.db c left join ip.db b on b.Code = c.Code left join history.dbf a "
+                         "on a.Type = c.Code group by Name";
+        QTest::newRow("right join")
+            << grouped + "history.dbf a right join users.db c on a.Type = c.Code group by Name";
+        QTest::newRow("full join")
+            << grouped + "history.dbf a full join users.db c on a.Type = c.Code group by Name";
+        QTest::newRow("inner join")
+            << grouped + "history.dbf a inner join users.db c on a.Type = c.Code group by Name";
+        QTest::newRow("cross join")
+            << grouped + "history.dbf a cross join users.db c where a.Type = c.Code group by Name";
+        QTest::newRow("natural left join")
+            << grouped + "history.dbf a natural left join users.db c group by Name";
+        QTest::newRow("left join using")
+            << grouped + "history.dbf a left join ip.db b using (UserCode) group by Name";
+        QTest::newRow("left join without a condition")
+            << grouped + "history.dbf a left join users.db c group by Name";
+        QTest::newRow("on after a comma")
+            << grouped + "history.dbf a, users.db c on a.Type = c.Code group by Name";
+        QTest::newRow("parenthesised left join")
+            << grouped + "history.dbf a left join (users.db c) on a.Type = c.Code group by Name";
+        QTest::newRow("subquery in a join condition")
+            << grouped + "history.dbf a left join users.db c on c.Code in (select UserCode from "
+                         "ip.db) group by Name";
+        QTest::newRow("unknown name in a join condition")
+            << grouped + "history.dbf a left join users.db c on c.Code = a.Nothing group by Name";
     }
     void notGroupedFirst()
     {
         QFETCH(QString, sql);
         const SqlStatement st = parseSqlStatement(sql);
-        QVERIFY(!pushDownGrouping(st, bind(st), 0));
+        QVERIFY(!pushDownGrouping(st, bind(st), historyOf(st)));
     }
 };
 

@@ -50,6 +50,25 @@ private slots:
                               "order by Site,Name"));
     }
 
+    // Matching by login joins the login map into the same statement; asked
+    // to match by address, the text is the one above.
+    void sqlTextByLogin()
+    {
+        TestEnvironment environment;
+        const ReportPeriod period{QDate(2024, 1, 1), QDate(2024, 1, 31)};
+        QCOMPARE(reportSql("/l/", period, "TimeAll", StaffMatch::ByAddress),
+                 reportSql("/l/", period));
+        QCOMPARE(reportSql("/l/", period, "TimeAll", StaffMatch::ByLoginFirst),
+                 QStringLiteral(
+                     "select Site, Name, sum(BytesIN) as BytesIN, sum(BytesOut) as BytesOut, "
+                     "sum(BytesIN+BytesOut) as BytesAll, sum(Duration) as TimeAll, count(*) as "
+                     "Times from \"/l/history.dbf\" a left join login.db d on d.Login=a.UserName "
+                     "left join ip.db b on d.Code is null and b.IP=a.IP_Number, users.db c where "
+                     "c.Code=coalesce(d.UserCode, b.UserCode) and a.\"Date\">='01.01.2024' and "
+                     "a.\"Date\"<='31.01.2024' group by Site, Name order by TimeAll"));
+        QCOMPARE(reportSource("/l/", period, StaffMatch::ByAddress), reportSource("/l/", period));
+    }
+
     void filterText_data()
     {
         QTest::addColumn<bool>("traffic");

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <numeric>
 #include <thread>
 
 // Declared before the first test data that holds it.
@@ -186,6 +187,45 @@ private slots:
         QVERIFY(none.people.isEmpty());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError,
                                  runDailyTraffic(logDir(), m_dir.filePath("nowhere"), period));
+    }
+
+    // With entries in the login map the per-day grouping matches records to
+    // staff as the report does, by login first: every record of the log
+    // logs in as "user", which the map gives Петров, whatever its address.
+    void dailyTrafficMatchesByLoginAsTheReportDoes()
+    {
+        TestEnvironment environment;
+        QTemporaryDir work;
+        for (const char* table : {"/users.db", "/ip.db"})
+            QVERIFY(QFile::copy(workDir() + table, work.path() + table));
+        ensureStaffTables(work.path());
+        openTableFile(work.filePath("login.db"), false)->appendRecord({QVariant(), "user", 2});
+
+        const QDate d(2024, 3, 5);
+        const ReportPeriod period{d.addDays(-1), d.addDays(2)};
+        std::vector<double> perDay(4, 0.0);
+        const auto log = openTableFile(logDir() + "history.dbf", true);
+        for (int r = 0; r < log->recordCount(); ++r) {
+            const QDate date = log->value(r, log->fieldIndex("DATE")).toDate();
+            if (date.isValid() && date >= period.from && date <= period.to)
+                perDay[size_t(period.from.daysTo(date))] +=
+                    log->value(r, log->fieldIndex("BYTESIN")).toDouble() +
+                    log->value(r, log->fieldIndex("BYTESOUT")).toDouble();
+        }
+
+        const DailyTraffic daily = runDailyTraffic(logDir(), work.path(), period);
+        QCOMPARE(daily.people, QStringList{"Петров Пётр"});
+        QCOMPARE(daily.total, perDay);
+        QCOMPARE(daily.series("Петров Пётр"), perDay);
+
+        ReportRequest request;
+        request.logDirectory = logDir();
+        request.workDirectory = work.path();
+        request.period = period;
+        const ReportTable table = runReport(request);
+        QCOMPARE(table.total(4).toDouble(), std::accumulate(perDay.begin(), perDay.end(), 0.0));
+        for (const auto& row : table.rows)
+            QCOMPARE(row[1].toString(), QStringLiteral("Петров Пётр"));
     }
 
     void missingStaffTablesAreAnError()

@@ -19,13 +19,21 @@ std::vector<TableFieldSpec> ipLayout()
             {QStringLiteral("UserCode"), 'I', 0, 0}};
 }
 
+std::vector<TableFieldSpec> loginLayout()
+{
+    return {{QStringLiteral("Code"), '+', 0, 0},
+            {QStringLiteral("Login"), 'A', kLoginWidth, 0},
+            {QStringLiteral("UserCode"), 'I', 0, 0}};
+}
+
 } // namespace StaffTables
 
 QStringList ensureStaffTables(const QString& dir)
 {
     const std::pair<const char*, std::vector<TableFieldSpec>> tables[] = {
         {StaffTables::kUsersFile, StaffTables::usersLayout()},
-        {StaffTables::kIpFile, StaffTables::ipLayout()}};
+        {StaffTables::kIpFile, StaffTables::ipLayout()},
+        {StaffTables::kLoginFile, StaffTables::loginLayout()}};
     QStringList created;
     for (const auto& [name, layout] : tables) {
         const QString fileName = QString::fromLatin1(name);

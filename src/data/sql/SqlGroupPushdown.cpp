@@ -63,8 +63,8 @@ public:
 
     std::optional<GroupPushdown> run()
     {
-        if (m_st.groupBy < 0 || m_st.having >= 0 || m_st.nested || m_st.joinWords ||
-            m_st.from < 0 || m_st.starToken >= 0 || m_st.selectItems.empty())
+        if (m_st.groupBy < 0 || m_st.having >= 0 || m_st.nested || m_st.from < 0 ||
+            m_st.starToken >= 0 || m_st.selectItems.empty())
             return std::nullopt;
         if (tok(1).isWord("DISTINCT"))
             return std::nullopt;
@@ -75,6 +75,12 @@ public:
         collectAliases();
         if (!fromItems())
             return std::nullopt;
+        // Join conditions stay with the join; the large table's columns in
+        // them are keys.
+        for (const auto& [first, last] : m_joinConditions) {
+            if (!addKeys(first, last))
+                return std::nullopt;
+        }
 
         // The select list: aggregates over the large table become outer
         // aggregates of inner columns.
@@ -142,14 +148,17 @@ public:
         if (plainArguments)
             out.innerRecordsSql = QStringLiteral("SELECT *") + innerFrom;
 
-        QStringList from;
-        for (const auto& [first, last] : m_fromItems) {
-            from << (first == m_largeFirst ? quoteSqlName(QLatin1String(kGroupsTableName)) +
-                                                 QStringLiteral(" AS ") + quoteSqlName(large.alias)
-                                           : span(first, last));
-        }
+        // The FROM clause as written, the large table's reference replaced.
+        const int fromFirst = m_st.from + 1;
+        const int fromLast = clauseEnd(fromFirst) - 1;
+        const QString before =
+            m_st.text.mid(tok(fromFirst).begin, tok(m_largeFirst).begin - tok(fromFirst).begin);
+        const QString after =
+            m_st.text.mid(endOf(m_largeLast), endOf(fromLast) - endOf(m_largeLast));
         out.outerSql = QStringLiteral("SELECT ") + items.join(QLatin1String(", ")) +
-                       QStringLiteral(" FROM ") + from.join(QLatin1String(", "));
+                       QStringLiteral(" FROM ") + before +
+                       quoteSqlName(QLatin1String(kGroupsTableName)) + QStringLiteral(" AS ") +
+                       quoteSqlName(large.alias) + after;
         if (!outer.isEmpty())
             out.outerSql += QStringLiteral(" WHERE ") + outer.join(QLatin1String(" AND "));
         out.outerSql += QLatin1Char(' ') + span(m_st.groupBy, m_st.end - 1);
@@ -167,6 +176,9 @@ private:
         const SqlToken& b = tok(last);
         return m_st.text.mid(a.begin, b.begin + b.length - a.begin);
     }
+
+    // The text position just past a token.
+    int endOf(int i) const { return tok(i).begin + tok(i).length; }
 
     // The end (exclusive) of the clause that starts at `from`: the next
     // outermost clause word.
@@ -189,30 +201,78 @@ private:
         }
     }
 
-    // The comma-separated FROM items; false for anything but plain tables.
+    // Reads the FROM clause: table references separated by commas or by
+    // LEFT [OUTER] JOIN with an ON condition, nothing else (no other join,
+    // USING, parentheses or subqueries). Notes the large table's reference
+    // and the ON conditions; false for any other FROM, and when the large
+    // table is the joined side of a LEFT JOIN, where a row with no record
+    // of it behind would count as one.
     bool fromItems()
     {
         const int end = clauseEnd(m_st.from + 1);
-        int first = m_st.from + 1;
-        for (int i = first; i <= end; ++i) {
-            if (i < end && tok(i).kind != SqlToken::Comma) {
-                if (tok(i).kind == SqlToken::LParen)
+        const SqlTableRef& ref = m_st.tables[size_t(m_large)];
+        const auto separates = [this](int i) {
+            const SqlToken& t = tok(i);
+            return depth(i) == 0 &&
+                   (t.kind == SqlToken::Comma || t.isWord("LEFT") || t.isWord("RIGHT") ||
+                    t.isWord("FULL") || t.isWord("INNER") || t.isWord("CROSS") ||
+                    t.isWord("NATURAL") || t.isWord("OUTER") || t.isWord("JOIN") ||
+                    t.isWord("ON") || t.isWord("USING"));
+        };
+        int tables = 0;
+        bool leftJoined = false; // the reference at i follows LEFT JOIN
+        int i = m_st.from + 1;
+        for (;;) {
+            // One table reference: a name or path and its alias.
+            if (i >= end || tok(i).kind == SqlToken::LParen)
+                return false;
+            int next = i;
+            while (next < end && !separates(next)) {
+                if (tok(next).kind == SqlToken::LParen)
                     return false;
+                ++next;
+            }
+            if (next == i)
+                return false;
+            ++tables;
+            if (m_st.sig[size_t(i)] == ref.firstToken) {
+                if (leftJoined)
+                    return false;
+                m_largeFirst = i;
+                m_largeLast = next - 1;
+            }
+            // A LEFT JOIN's condition, up to the next comma or join.
+            if (next < end && tok(next).isWord("ON")) {
+                if (!leftJoined)
+                    return false;
+                int last = next + 1;
+                while (last < end && !separates(last))
+                    ++last;
+                if (last == next + 1)
+                    return false;
+                m_joinConditions.emplace_back(next + 1, last - 1);
+                next = last;
+            } else if (leftJoined) {
+                return false;
+            }
+            if (next >= end)
+                break;
+            if (tok(next).kind == SqlToken::Comma) {
+                leftJoined = false;
+                i = next + 1;
                 continue;
             }
-            if (i == first)
+            if (!tok(next).isWord("LEFT"))
                 return false;
-            m_fromItems.emplace_back(first, i - 1);
-            first = i + 1;
+            ++next;
+            if (next < end && tok(next).isWord("OUTER"))
+                ++next;
+            if (next >= end || !tok(next).isWord("JOIN"))
+                return false;
+            leftJoined = true;
+            i = next + 1;
         }
-        const SqlTableRef& ref = m_st.tables[size_t(m_large)];
-        for (const auto& [a, b] : m_fromItems) {
-            if (m_st.sig[size_t(a)] == ref.firstToken) {
-                m_largeFirst = a;
-                m_largeLast = b;
-            }
-        }
-        return m_largeFirst >= 0 && m_fromItems.size() >= 2;
+        return m_largeFirst >= 0 && tables >= 2;
     }
 
     bool isAlias(int i) const
@@ -456,8 +516,8 @@ private:
     QStringList m_arguments; // arguments of the aggregates (count(*) has none)
     std::vector<std::vector<int>> m_argumentColumns; // see GroupPushdown::argumentColumns
     std::vector<GroupPushdown::Aggregate> m_aggregates;
-    std::vector<std::pair<int, int>> m_fromItems;
-    int m_largeFirst = -1;
+    std::vector<std::pair<int, int>> m_joinConditions; // the ON conditions
+    int m_largeFirst = -1; // the large table's reference (name and alias)
     int m_largeLast = -1;
 };
 

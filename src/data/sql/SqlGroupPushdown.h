@@ -33,6 +33,11 @@
 // Only a plain shape is split: tables joined by commas, GROUP BY, no
 // HAVING, DISTINCT, subqueries or window functions, aggregates whose
 // arguments use the large table alone, names that resolve to one table.
+// Small tables may also be joined by LEFT [OUTER] JOIN ... ON, as long as
+// the large table is never the joined (right) side: the ON conditions stay
+// with their joins in the outer statement, and the large table's columns
+// in them are keys, so that each group finds the same rows of the small
+// tables, or none, as each of its records.
 
 // The name the outer statement gives the table of partial results.
 extern const char* const kGroupsTableName;

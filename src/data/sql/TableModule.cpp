@@ -265,14 +265,15 @@ int xDisconnect(sqlite3_vtab* vtab)
     return SQLITE_OK;
 }
 
+// The comparisons the module takes over. Not "<>": SQLite offers a "<>"
+// of a LEFT JOIN's ON condition to the table left of the join as usable
+// (it does not for the other comparisons), where it must not narrow that
+// table's rows, only decide what joins them; SQLite checks "<>" itself.
 bool mapOperator(unsigned char op, ColumnCondition::Op& out)
 {
     switch (op) {
     case SQLITE_INDEX_CONSTRAINT_EQ:
         out = ColumnCondition::Eq;
-        return true;
-    case SQLITE_INDEX_CONSTRAINT_NE:
-        out = ColumnCondition::Ne;
         return true;
     case SQLITE_INDEX_CONSTRAINT_LT:
         out = ColumnCondition::Lt;
@@ -331,9 +332,6 @@ int xBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info)
                 rows /= inList ? 3 : 10;
                 if (small && (plan.lookup < 0 || plan.terms[size_t(plan.lookup)].inList))
                     plan.lookup = int(plan.terms.size()) - 1;
-                break;
-            case ColumnCondition::Ne:
-                rows *= 0.9;
                 break;
             default:
                 rows /= 3;
