@@ -10,6 +10,7 @@
 #include "controls/Panel.h"
 #include "controls/WaitCursor.h"
 #include "data/DataSource.h"
+#include "data/DatabaseError.h"
 #include "data/PathResolver.h"
 #include "data/sql/Query.h"
 #include "grid/AdDBGrid.h"
@@ -291,15 +292,29 @@ void LogTab::Button3Click()
         std::optional<LongWork::Steps> steps;
         if (m_longWork)
             steps.emplace(*m_longWork, QStringLiteral("Обработка журнала:"));
-        const LogPass::Outcome outcome = LogPass::run(
-            *Query1, [this, &shownDate, &steps](int scanned, int total, const QDate& derived) {
-                if (!derived.isNull() && !(shownDate && derived == *shownDate)) {
-                    shownDate = derived;
-                    showPassProgress(formatSettings().formatDate(derived));
+        int written = 0; // records written so far, as far as their dates tell
+        LogPass::Outcome outcome;
+        try {
+            outcome = LogPass::run(*Query1, [this, &shownDate, &steps, &written](
+                                                int scanned, int total, const QDate& derived) {
+                if (!derived.isNull()) {
+                    ++written;
+                    if (!(shownDate && derived == *shownDate)) {
+                        shownDate = derived;
+                        showPassProgress(formatSettings().formatDate(derived));
+                    }
                 }
                 if (steps)
                     steps->step(scanned, total);
             });
+        } catch (const EAbort&) {
+            // Stopped: what was written so far, and that the rest waits.
+            showPassProgress(
+                QStringLiteral("%1 (прервано, записано: %2)")
+                    .arg(shownDate ? formatSettings().formatDate(*shownDate) : QStringLiteral("—"))
+                    .arg(written));
+            throw;
+        }
         // The last date written and how many records were, or that none needed it.
         showPassProgress(
             outcome.written == 0

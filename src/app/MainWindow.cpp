@@ -90,6 +90,9 @@ void TForm1::createStatusBar()
     StatusBar1->addPermanentWidget(LongWork1);
     m_reportTab->setLongWork(LongWork1);
     m_logTab->setLongWork(LongWork1);
+    connect(LongWork1, &LongWork::stopped, this, [this](const QString& what) {
+        StatusBar1->showMessage(what + QStringLiteral(" прервано"), 5000);
+    });
     connect(LongWork1, &LongWork::finished, this, [this] {
         if (m_closeAfterWork) {
             m_closeAfterWork = false;

@@ -82,6 +82,7 @@ void LongWork::begin(const QString& what, WorkProgress& progress)
     if (m_progress)
         throw EDatabaseError(QStringLiteral("Уже выполняется другая долгая операция"));
     m_progress = &progress;
+    m_what = what;
     m_running.start();
     m_label->setText(what);
     m_bar->setRange(0, 0);
@@ -93,9 +94,12 @@ void LongWork::begin(const QString& what, WorkProgress& progress)
 void LongWork::end()
 {
     qApp->removeEventFilter(this);
+    const bool wasStopped = m_progress->stopRequested();
     m_progress = nullptr;
     hide();
     emit finished();
+    if (wasStopped)
+        emit stopped(m_what);
 }
 
 void LongWork::update()

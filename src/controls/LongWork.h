@@ -76,6 +76,8 @@ signals:
     void started(WorkProgress* progress);
     // The work ended, one way or another.
     void finished();
+    // The work named `what` ended because it was asked to stop.
+    void stopped(const QString& what);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +92,7 @@ private:
     QProgressBar* m_bar = nullptr;
     QPushButton* m_stopButton = nullptr;
     WorkProgress* m_progress = nullptr; // of the running work
+    QString m_what;                     // its name
     QElapsedTimer m_running;
     int m_showDelay = 500;
 };

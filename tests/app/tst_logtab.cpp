@@ -202,6 +202,10 @@ private slots:
         QVERIFY2(reached > 0 && reached < n, qPrintable(QString::number(reached)));
         for (int i = reached; i < n; ++i)
             QVERIFY2(stopped[size_t(i)] == untouched[size_t(i)], qPrintable(QString::number(i)));
+        // The label and the status line say it was stopped, and how far it got.
+        QVERIFY2(form.Label4->text().endsWith(QString("(прервано, записано: %1)").arg(reached)),
+                 qPrintable(form.Label4->text()));
+        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("Обработка журнала: прервано"));
 
         QTest::mouseClick(form.Button3, Qt::LeftButton);
         QVERIFY(m_reports->texts.isEmpty());

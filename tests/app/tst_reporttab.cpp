@@ -300,6 +300,7 @@ private slots:
         QCOMPARE(gridRows(form), before);
         QVERIFY(!form.LongWork1->running());
         QVERIFY(form.LongWork1->isHidden());
+        QCOMPARE(form.StatusBar1->currentMessage(), QStringLiteral("Отчёт: прервано"));
 
         disconnect(stop);
         QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
