@@ -80,17 +80,23 @@ ReportTable ReportTab::reportTableOf(std::vector<ReportColumn> columns) const
     return table;
 }
 
-ReportTable ReportTab::shownReport() const
+std::vector<ReportColumn> ReportTab::shownColumns(bool withText) const
 {
     std::vector<ReportColumn> columns;
     for (int i = 0; i < AdDBGrid2->Columns()->Count(); ++i) {
         const TColumn* column = AdDBGrid2->Columns()->Items(i);
         if (!column->Visible() || !Query2->FindField(column->FieldName()))
             continue;
-        columns.push_back({column->FieldName(), column->Title()->Caption(),
-                           reportColumnKind(column->FieldName())});
+        const ReportColumnKind kind = reportColumnKind(column->FieldName());
+        if (withText || kind != ReportColumnKind::Text)
+            columns.push_back({column->FieldName(), column->Title()->Caption(), kind});
     }
-    return reportTableOf(std::move(columns));
+    return columns;
+}
+
+ReportTable ReportTab::shownReport() const
+{
+    return reportTableOf(shownColumns(true));
 }
 
 void ReportTab::setSizeUnit(SizeUnit unit)
@@ -111,7 +117,9 @@ void ReportTab::updateReportSummary()
         ReportStatus->clear();
         return;
     }
-    const ReportTable table = shownReport();
+    // The totals read the shown numeric columns only: the texts of a
+    // report of a large log are hundreds of thousands, and totals skip them.
+    const ReportTable table = reportTableOf(shownColumns(false));
     m_totalsText = QLatin1Char(' ') + totalsText(table, m_sizeUnit);
     layOutTotals();
     const QString filter = Query2->Filter();

@@ -143,6 +143,9 @@ private:
     void createCommands();
     void createThresholds();
     void fitPanelWidth();
+    // The grid's shown columns of the report, in its order with their
+    // titles; without the text columns unless `withText`.
+    std::vector<ReportColumn> shownColumns(bool withText) const;
     // Runs the report's statement as a long work (see setLongWork).
     LocalSqlResult runReport(const QString& directory, const QString& sql,
                              const TableOpener& opener);
