@@ -8,17 +8,18 @@
 
 namespace {
 
-// How a cell is kept: the kind of its value and what its slot holds.
-enum Kind : quint8 {
-    Null,     // an invalid QVariant
-    Int,      // int: the number
-    LongLong, // qlonglong: the number
-    Bool,     // bool: 0 or 1
-    Double,   // double: its bits
-    Text,     // QString: offset of its length and bytes in the text buffer
-    Date,     // QDate: its Julian day
-    Other,    // anything else: index of the QVariant kept as it is
-};
+// How a cell is kept: the kind of its value and what its eight bytes hold.
+//   Null      an invalid QVariant
+//   Int       int: the number
+//   LongLong  qlonglong: the number
+//   Bool      bool: 0 or 1
+//   Double    double: its bits
+//   Text      QString: offset of its length and bytes in the text buffer
+//   Date      QDate: its Julian day
+//   Other     anything else: index of the QVariant kept as it is
+using Kind = MemoryTable::Cell::Kind;
+constexpr Kind Null = Kind::Null, Int = Kind::Int, LongLong = Kind::LongLong, Bool = Kind::Bool,
+               Double = Kind::Double, Text = Kind::Text, Date = Kind::Date, Other = Kind::Other;
 
 } // namespace
 
@@ -150,6 +151,35 @@ QVariant MemoryTable::value(int recNo, int field) const
     default:
         return m_other[size_t(slot)];
     }
+}
+
+MemoryTable::Cell MemoryTable::cell(int recNo, int field) const
+{
+    checkRecord(recNo);
+    if (field < 0 || field >= int(m_columns.size())) {
+        throw EDatabaseError(
+            formatMessage("%s: нет поля с номером %s", m_name, QString::number(field)));
+    }
+    const Column& column = m_columns[size_t(field)];
+    const quint64 bits = column.bits[size_t(recNo)];
+    Cell c;
+    c.kind = Kind(column.kinds[size_t(recNo)]);
+    switch (c.kind) {
+    case Double:
+        std::memcpy(&c.real, &bits, sizeof c.real);
+        break;
+    case Text: {
+        quint32 size;
+        std::memcpy(&size, m_text.data() + bits, sizeof size);
+        c.text = m_text.data() + bits + sizeof size;
+        c.size = int(size);
+        break;
+    }
+    default:
+        c.integer = qint64(bits);
+        break;
+    }
+    return c;
 }
 
 void MemoryTable::refuseWrite() const

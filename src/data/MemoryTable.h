@@ -37,6 +37,20 @@ public:
     bool isDeleted(int recNo) const override;
     QVariant value(int recNo, int field) const override;
 
+    // A cell as kept, for readers that take values without a QVariant: its
+    // kind, and its number, day or text (UTF-8, valid while the table
+    // lives). Other kinds are read with value().
+    struct Cell
+    {
+        enum Kind : quint8 { Null, Int, LongLong, Bool, Double, Text, Date, Other };
+        Kind kind = Null;
+        qint64 integer = 0; // Int, LongLong, Bool (0 or 1), Date (the Julian day)
+        double real = 0;    // Double
+        const char* text = nullptr;
+        int size = 0; // Text: its bytes
+    };
+    Cell cell(int recNo, int field) const;
+
     void writeRecord(int recNo, const std::vector<std::pair<int, QVariant>>& changes) override;
     int appendRecord(const std::vector<QVariant>& values) override;
     void deleteRecord(int recNo) override;

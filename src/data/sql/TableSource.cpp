@@ -1,8 +1,10 @@
 #include "data/sql/TableSource.h"
 
 #include "data/FieldType.h"
+#include "data/MemoryTable.h"
 #include "data/dbase/DbfFile.h"
 #include "data/sql/DbfTableSource.h"
+#include "data/sql/MemoryTableSource.h"
 #include "data/sql/SqlTokenizer.h"
 
 #include <QDate>
@@ -183,5 +185,7 @@ std::shared_ptr<TableSource> makeTableSource(std::shared_ptr<TableFile> table)
 {
     if (const auto* dbf = dynamic_cast<const DbfFile*>(table.get()))
         return std::make_shared<DbfTableSource>(std::move(table), *dbf);
+    if (const auto* memory = dynamic_cast<const MemoryTable*>(table.get()))
+        return std::make_shared<MemoryTableSource>(std::move(table), *memory);
     return std::make_shared<TableSource>(std::move(table));
 }
