@@ -309,6 +309,25 @@ private slots:
         QVERIFY(gridRows(form) != before);
     }
 
+    // Closing the window while a report runs stops the report first; the
+    // window closes once it has stopped.
+    void closingTheWindowStopsTheReportFirst()
+    {
+        writeSample();
+        TForm1 form;
+        showActive(form);
+        bool stopRequested = false;
+        connect(form.LongWork1, &LongWork::started, this, [&](WorkProgress* progress) {
+            form.close();
+            stopRequested = progress->stopRequested();
+        });
+        QTest::mouseClick(form.BitBtn2, Qt::LeftButton);
+        QVERIFY(stopRequested);
+        QVERIFY(m_reports->texts.isEmpty());
+        QVERIFY(!form.Query2->Active());
+        QTRY_VERIFY(form.isHidden());
+    }
+
     // A report that cannot be built says why, naming the file; the grid
     // stays empty. It never passes for a period without traffic.
     void reportFailuresAreSaid_data()
