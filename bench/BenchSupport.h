@@ -112,12 +112,33 @@ inline bool check(const char* name, bool same, const QString& detail = QString()
     return same;
 }
 
-// What main returns: non-zero when any answer differed.
+// The number of targets missed so far.
+inline int& missedTargets()
+{
+    static int count = 0;
+    return count;
+}
+
+// Checks a target the case must meet (a longest pause, say): a miss is
+// printed and makes exitCode() fail.
+inline bool checkTarget(const char* name, bool met, const QString& detail)
+{
+    if (!met) {
+        ++missedTargets();
+        std::printf("  %s: target missed: %s\n", name, detail.toUtf8().constData());
+        std::fflush(stdout);
+    }
+    return met;
+}
+
+// What main returns: non-zero when any answer differed or a target was missed.
 inline int exitCode()
 {
     if (differences() > 0)
         std::printf("%d answers differ from their floors\n", differences());
-    return differences() > 0 ? 1 : 0;
+    if (missedTargets() > 0)
+        std::printf("%d targets missed\n", missedTargets());
+    return differences() > 0 || missedTargets() > 0 ? 1 : 0;
 }
 
 // A folder that writing benchmarks run in, and what their case names get

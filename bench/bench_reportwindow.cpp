@@ -113,8 +113,9 @@ int main(int argc, char** argv)
                 "%.1f MiB, %.0f bytes per report row\n",
                 static_cast<long long>(longestPause), double(grown - logBytes) / 1048576.0,
                 floorRows.isEmpty() ? 0.0 : double(grown - logBytes) / double(floorRows.size()));
-    bench::check("report_window pause", longestPause <= 100,
-                 QStringLiteral("the window stopped for %1 ms").arg(longestPause));
+    bench::checkTarget(
+        "report_window pause", longestPause <= 100,
+        QStringLiteral("the window stopped for %1 ms, more than 100 ms").arg(longestPause));
     bench::check("report_window", !floorRows.isEmpty() && windowRows == floorRows,
                  QStringLiteral("the grid holds %1 rows, the SQL report %2")
                      .arg(windowRows.size())
