@@ -3,10 +3,8 @@
 #include "support/WorkProgress.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QProgressBar;

@@ -118,41 +118,6 @@ bool MemoryTable::isDeleted(int recNo) const
     return m_deleted[size_t(recNo)];
 }
 
-QVariant MemoryTable::value(int recNo, int field) const
-{
-    checkRecord(recNo);
-    if (field < 0 || field >= int(m_columns.size())) {
-        throw EDatabaseError(
-            formatMessage("%s: нет поля с номером %s", m_name, QString::number(field)));
-    }
-    const Column& column = m_columns[size_t(field)];
-    const quint64 slot = column.bits[size_t(recNo)];
-    switch (column.kinds[size_t(recNo)]) {
-    case Null:
-        return QVariant();
-    case Int:
-        return QVariant(int(qint64(slot)));
-    case LongLong:
-        return QVariant(qlonglong(slot));
-    case Bool:
-        return QVariant(slot != 0);
-    case Double: {
-        double d;
-        std::memcpy(&d, &slot, sizeof d);
-        return QVariant(d);
-    }
-    case Text: {
-        quint32 size;
-        std::memcpy(&size, m_text.data() + slot, sizeof size);
-        return QVariant(QString::fromUtf8(m_text.data() + slot + sizeof size, qsizetype(size)));
-    }
-    case Date:
-        return QVariant(QDate::fromJulianDay(qint64(slot)));
-    default:
-        return m_other[size_t(slot)];
-    }
-}
-
 MemoryTable::Cell MemoryTable::cell(int recNo, int field) const
 {
     checkRecord(recNo);
@@ -180,6 +145,30 @@ MemoryTable::Cell MemoryTable::cell(int recNo, int field) const
         break;
     }
     return c;
+}
+
+QVariant MemoryTable::value(int recNo, int field) const
+{
+    const Cell c = cell(recNo, field);
+    switch (c.kind) {
+    case Null:
+        return QVariant();
+    case Int:
+        return QVariant(int(c.integer));
+    case LongLong:
+        return QVariant(qlonglong(c.integer));
+    case Bool:
+        return QVariant(c.integer != 0);
+    case Double:
+        return QVariant(c.real);
+    case Text:
+        return QVariant(QString::fromUtf8(c.text, qsizetype(c.size)));
+    case Date:
+        return QVariant(QDate::fromJulianDay(c.integer));
+    case Other:
+        break;
+    }
+    return m_other[size_t(c.integer)];
 }
 
 void MemoryTable::refuseWrite() const

@@ -44,7 +44,7 @@ public:
     {
         enum Kind : quint8 { Null, Int, LongLong, Bool, Double, Text, Date, Other };
         Kind kind = Null;
-        qint64 integer = 0; // Int, LongLong, Bool (0 or 1), Date (the Julian day)
+        qint64 integer = 0; // Int, LongLong, Bool (0 or 1), Date (the Julian day); Other: its place
         double real = 0;    // Double
         const char* text = nullptr;
         int size = 0; // Text: its bytes

@@ -65,13 +65,9 @@ public:
     // before the statements that read it are prepared.
     void countProgressOf(const TableSource* source)
     {
-        for (size_t i = 0; i < m_registry.sources.size(); ++i) {
-            if (m_registry.sources[i].get() == source) {
-                m_registry.progressSource = int(i);
-                if (m_registry.progress)
-                    m_registry.progress->setTotal(source->recordCount());
-            }
-        }
+        m_registry.progressSource = m_registry.indexOf(source);
+        if (m_registry.progress)
+            m_registry.progress->setTotal(source->recordCount());
     }
 
     // The bindings of every reference of `st`, opening files on first use;
@@ -242,11 +238,7 @@ std::unique_ptr<PartialGroups> groupInParallel(const TableRegistry& registry,
                                                const std::vector<int>& keyColumns,
                                                const GroupPushdown& plan, int threads)
 {
-    int index = -1;
-    for (size_t i = 0; i < registry.sources.size(); ++i) {
-        if (registry.sources[i].get() == &large)
-            index = int(i);
-    }
+    const int index = registry.indexOf(&large);
     const int count = large.recordCount();
     std::vector<std::unique_ptr<PartialGroups>> parts(static_cast<size_t>(threads));
     std::exception_ptr error; // the first thread's to fail: the others stop on it

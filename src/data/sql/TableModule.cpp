@@ -582,6 +582,15 @@ bool TableRegistry::stopRequested() const
            (abandon && abandon->load(std::memory_order_relaxed));
 }
 
+int TableRegistry::indexOf(const TableSource* source) const
+{
+    for (size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].get() == source)
+            return int(i);
+    }
+    return -1;
+}
+
 void registerTableModule(sqlite3* db, TableRegistry* registry)
 {
     const int rc = sqlite3_create_module_v2(db, kTableModuleName, &kModule, registry, nullptr);

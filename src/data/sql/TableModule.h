@@ -34,6 +34,8 @@ struct TableRegistry
     const std::atomic<bool>* abandon = nullptr;
 
     bool stopRequested() const;
+    // The number of `source` among `sources`, or -1.
+    int indexOf(const TableSource* source) const;
 };
 
 // Registers the module on `db`; `registry` must outlive the connection's
