@@ -16,6 +16,7 @@
 #include "grid/AdDBGrid.h"
 #include "grid/GridFooters.h"
 #include "report/LogSizeWatch.h"
+#include "report/LogSource.h"
 #include "support/FormatSettings.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTime>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -58,19 +60,28 @@ void LogTab::createQueries()
     Query1->OnCalcFields = [this](TDataSet* ds) { Query1CalcFields(ds); };
     // The local date and time alone, as Query1CalcFields computes them, for
     // a search over the log that reads one of them in every record.
+    // A Squid log derives them when read: they are its DATE and TIME.
     TField* startTime = Query1->FindField(QStringLiteral("STARTTIME"));
-    Query1->FindField(QStringLiteral("CalcDate"))->setCalcFunction([startTime](const TDataSet*) {
-        return QVariant(LogDerivation::localTime(startTime->Value()).date);
-    });
-    Query1->FindField(QStringLiteral("CalcTime"))->setCalcFunction([startTime](const TDataSet*) {
-        return QVariant(LogDerivation::localTime(startTime->Value()).time);
-    });
+    TField* date = Query1->FindField(QStringLiteral("DATE"));
+    TField* time = Query1->FindField(QStringLiteral("TIME"));
+    Query1->FindField(QStringLiteral("CalcDate"))
+        ->setCalcFunction([startTime, date](const TDataSet* ds) {
+            if (LogPass::readsSquidLog(*ds))
+                return date->Value();
+            return QVariant(LogDerivation::localTime(startTime->Value()).date);
+        });
+    Query1->FindField(QStringLiteral("CalcTime"))
+        ->setCalcFunction([startTime, time](const TDataSet* ds) {
+            if (LogPass::readsSquidLog(*ds))
+                return QVariant(QTime::fromString(time->AsString(), QStringLiteral("HH:mm:ss")));
+            return QVariant(LogDerivation::localTime(startTime->Value()).time);
+        });
     DataSource4->SetDataSet(Query1);
     connect(Query1, &TDataSet::tableShrunk, this, &LogTab::logShrunk);
 
     Query3 = named(new TQuery(this), "Query3");
     Query3->SetDatabaseName(m_logDirectory);
-    Query3->SetSQL({QStringLiteral("select * from history.dbf")});
+    Query3->SetSQL({LogPass::rawTableSql(m_logDirectory)});
     LogPass::addLogFields(*Query3);
     DataSource5->SetDataSet(Query3);
     connect(Query3, &TDataSet::tableShrunk, this, &LogTab::logShrunk);
@@ -106,6 +117,13 @@ void LogTab::createCommands()
         named(new QCheckBox(QStringLiteral("Выводить только необработанные записи"), Panel4),
               "CheckBox1");
     CheckBox1->setGeometry(480, 7, 300, 17);
+    // In the place of the unprocessed-only switch, which a Squid log does not need.
+    SquidNote = named(new QLabel(Panel4), "SquidNote");
+    SquidNote->setGeometry(392, 8, 420, 16);
+    SquidNote->setText(LogPass::squidPassReason());
+    SquidNote->hide();
+    LogStatus = named(new QLabel(this), "LogStatus");
+    LogStatus->hide();
 }
 
 void LogTab::createLogGrid()
@@ -206,6 +224,7 @@ void LogTab::setLogDirectory(const QString& directory)
     Query1->SetDatabaseName(m_logDirectory);
     Query3->SetDatabaseName(m_logDirectory);
     try {
+        chooseLogSql();
         Query1->Open();
         if (CheckBox4->isChecked())
             Query3->Open();
@@ -216,10 +235,40 @@ void LogTab::setLogDirectory(const QString& directory)
     updateLogNotice();
 }
 
+void LogTab::chooseLogSql()
+{
+    // The folder may have gained a log of either kind since the last open.
+    if (!Query1->Active())
+        Query1->SetSQL({LogPass::logSql(m_logDirectory)});
+    if (!Query3->Active())
+        Query3->SetSQL({LogPass::rawTableSql(m_logDirectory)});
+}
+
 void LogTab::openLog()
 {
-    if (!Query1->Active())
+    if (!Query1->Active()) {
+        chooseLogSql();
         Query1->Open();
+    }
+}
+
+QString LogTab::logKindText() const
+{
+    return LogSource::kindText(LogSource::kindOf(m_logDirectory));
+}
+
+void LogTab::updateLogStatus()
+{
+    const bool squid = Query1->Active() && LogPass::readsSquidLog(*Query1);
+    Button3->setEnabled(!squid);
+    Button3->setToolTip(squid ? LogPass::squidPassReason() : QString());
+    CheckBox1->setVisible(!squid);
+    SquidNote->setVisible(squid);
+    QString text = QStringLiteral("Журнал: ") + logKindText();
+    const QString skipped = squid ? LogSource::skippedLinesText(Query1->Table()) : QString();
+    if (!skipped.isEmpty())
+        text += QStringLiteral(". ") + skipped;
+    LogStatus->setText(text);
 }
 
 void LogTab::closeLog()
@@ -229,6 +278,7 @@ void LogTab::closeLog()
 
 void LogTab::updateLogNotice()
 {
+    updateLogStatus();
     if (Query1->Active()) {
         LogNotice->hide();
         return;
@@ -241,9 +291,11 @@ void LogTab::updateLogNotice()
     if (resolvePath(base, m_logDirectory.isEmpty() ? QStringLiteral(".") : m_logDirectory)
             .isEmpty())
         text = QStringLiteral("Папка журнала прокси-сервера %1 не найдена.").arg(folder);
-    else if (resolvePath(base, m_logDirectory + QStringLiteral("history.dbf")).isEmpty())
-        text =
-            QStringLiteral("В папке журнала прокси-сервера %1 нет файла history.dbf.").arg(folder);
+    else if (LogSource::kindOf(m_logDirectory) == LogSource::Kind::DBase &&
+             resolvePath(base, m_logDirectory + QStringLiteral("history.dbf")).isEmpty())
+        text = QStringLiteral("В папке журнала прокси-сервера %1 нет ни файла history.dbf, ни "
+                              "журнала Squid access.log.")
+                   .arg(folder);
     else
         text = QStringLiteral("Журнал прокси-сервера в папке %1 не открыт.").arg(folder);
     LogNoticeLabel->setText(text);
@@ -256,6 +308,7 @@ void LogTab::Button2Click()
     // The raw table shows the same file: a file replaced or cut shows in both.
     if (Query3->Active())
         Query3->Refresh();
+    updateLogStatus();
 }
 
 void LogTab::CheckBox4Click()

@@ -25,7 +25,8 @@ public:
     // The log is not opened here; see setLogDirectory and openLog.
     explicit LogTab(const QString& logDirectory, QWidget* parent = nullptr);
 
-    // The folder of history.dbf, with a trailing separator.
+    // The folder of the log (history.dbf or Squid's access.log), with a
+    // trailing separator.
     QString logDirectory() const { return m_logDirectory; }
     // Closes the log, points both queries at `directory` (already ending in
     // a separator) and opens the log again, and the stored table when it is
@@ -34,8 +35,15 @@ public:
     // Opens the log query when it is closed.
     void openLog();
     void closeLog();
-    // Shows or hides the notice of a log that is not open.
+    // Shows or hides the notice of a log that is not open, and updates the
+    // log's status (updateLogStatus).
     void updateLogNotice();
+    // Which log the folder holds ("dBase (history.dbf)", "Squid (access.log)").
+    QString logKindText() const;
+    // Says which log is read and how many of its lines were skipped
+    // (LogStatus); a Squid log disables the pass and says
+    // why in SquidNote.
+    void updateLogStatus();
     // Registers the grids' column layouts with the window's settings.
     void storeSettings(TFormStorage& storage);
     // Where a long pass shows its progress and can be stopped; without
@@ -58,6 +66,8 @@ public:
     QPushButton* Button3 = nullptr;
     QLabel* Label4 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QLabel* SquidNote = nullptr; // why the pass does not run on a Squid log
+    QLabel* LogStatus = nullptr; // the window's status bar shows it
     TAdDBGrid* AdDBGrid1 = nullptr;
     TPanel* Panel5 = nullptr;
     QCheckBox* CheckBox4 = nullptr;
@@ -73,6 +83,8 @@ signals:
 
 private:
     void createQueries();
+    // The queries' statements for the log the folder holds now (closed ones only).
+    void chooseLogSql();
     void createNotice();
     void createCommands();
     void createLogGrid();

@@ -51,6 +51,13 @@ QString TForm1::storedLogDirectory()
     QString directory = defaultLogDirectory();
     guarded(this, [this, &directory] {
         directory = FormStorage1->readString(WindowSettingNames::logDirectory, directory);
+        // How the log is read: its format forced or detected, a Squid log's
+        // logformat line and time zone.
+        WindowSettings log;
+        log.logFormat = FormStorage1->readString(WindowSettingNames::logFormat, log.logFormat);
+        log.squidLogFormat = FormStorage1->readString(WindowSettingNames::squidLogFormat, {});
+        log.squidTimeZone = FormStorage1->readString(WindowSettingNames::squidTimeZone, {});
+        applyLogSettings(log);
     });
     return withTrailingSeparator(directory);
 }
@@ -105,6 +112,9 @@ void TForm1::createStatusBar()
     status->setVisible(PageControl1->currentWidget() == m_reportTab);
     connect(PageControl1, &QTabWidget::currentChanged, status,
             [this, status] { status->setVisible(PageControl1->currentWidget() == m_reportTab); });
+    // Which log is read and what of it was skipped, on every tab.
+    StatusBar1->addPermanentWidget(m_logTab->LogStatus);
+    m_logTab->LogStatus->show();
 }
 
 void TForm1::createStorage()

@@ -249,7 +249,7 @@ private slots:
         QCOMPARE(form.LogNoticeLabel->text(),
                  "В папке журнала прокси-сервера " +
                      QDir::toNativeSeparators(m_dir->filePath("empty") + "/") +
-                     " нет файла history.dbf.");
+                     " нет ни файла history.dbf, ни журнала Squid access.log.");
         QVERIFY(form.LogNotice->isVisible());
 
         // The folder with the log: opened at once, stored at once.
