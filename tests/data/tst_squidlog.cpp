@@ -71,6 +71,7 @@ private slots:
     void rotation();
     void seriesOrder();
     void gzipMembers();
+    void gzipBeingWritten();
     void unknownFormat();
 };
 
@@ -373,6 +374,50 @@ void TestSquidLog::gzipMembers()
     t->refresh();
     QCOMPARE(t->recordCount(), 2);
     QCOMPARE(t->skipped().count, 1);
+}
+
+// A rotation compressing access.log.1 while the log is read: the gzip file
+// is there half written beside the plain one, then whole, then alone.
+// Its unfinished end is no cut line, and no line is read twice or lost.
+void TestSquidLog::gzipBeingWritten()
+{
+    QTemporaryDir dir;
+    const QDir d(dir.path());
+    QByteArray lines;
+    QStringList want;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray url = "http://a.example/" + QByteArray::number(i);
+        lines += line(1765180000 + i, "10.0.0.1", url.constData(), 10);
+        want << QString::fromLatin1(url);
+    }
+    writeFile(d.filePath(QStringLiteral("access.log.1")), lines);
+    writeFile(d.filePath(QStringLiteral("access.log")), QByteArray());
+    writeGzip(d.filePath(QStringLiteral("whole.gz")), lines);
+    QFile whole(d.filePath(QStringLiteral("whole.gz")));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    const QByteArray packed = whole.readAll();
+    QVERIFY(whole.remove());
+
+    const QString gz = d.filePath(QStringLiteral("access.log.2.gz"));
+    writeFile(gz, packed.left(packed.size() / 2));
+    const auto t = SquidLogTable::open(dir.path(), options());
+    QCOMPARE(descs(*t), want);
+    QVERIFY(QFile::remove(d.filePath(QStringLiteral("access.log.1"))));
+    t->refresh();
+    QCOMPARE(descs(*t), want);
+    QCOMPARE(t->skipped().count, 0);
+
+    // A reader that comes while only the half-written file is there reads
+    // its whole lines, and the rest once it is finished.
+    const auto late = SquidLogTable::open(dir.path(), options());
+    QVERIFY(late->recordCount() > 0 && late->recordCount() < want.size());
+    writeFile(gz, packed.mid(packed.size() / 2), true);
+    late->refresh();
+    t->refresh();
+    QCOMPARE(descs(*late), want);
+    QCOMPARE(descs(*t), want);
+    QCOMPARE(late->skipped().count, 0);
+    QCOMPARE(t->skipped().count, 0);
 }
 
 void TestSquidLog::unknownFormat()

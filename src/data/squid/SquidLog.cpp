@@ -89,10 +89,13 @@ public:
                 m_z.avail_in = uInt(n);
             }
             const int rc = inflate(&m_z, Z_NO_FLUSH);
+            m_complete = false;
             if (rc == Z_STREAM_END) {
                 // Another gzip member may follow.
-                if (m_z.avail_in == 0 && m_file.atEnd())
+                if (m_z.avail_in == 0 && m_file.atEnd()) {
+                    m_complete = true;
                     break;
+                }
                 inflateReset(&m_z);
             } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
                 *error = QStringLiteral("повреждённый файл gzip");
@@ -108,10 +111,15 @@ public:
         return n;
     }
 
+    // Whether a gzip file's stream ended where the file ends: a file still
+    // being compressed is not, and its last bytes are no line yet.
+    bool complete() const { return !m_gzip || m_complete; }
+
 private:
     QFile m_file;
     bool m_gzip;
     bool m_inflating = false;
+    bool m_complete = false;
     z_stream m_z{};
     char m_in[1 << 16];
 };
@@ -401,7 +409,7 @@ void SquidLogTable::addLine(std::string_view line, const QString& file, qint64 l
     m_siteLen.push_back(quint16(std::min<size_t>(siteLen, 4 * kSiteWidth)));
 }
 
-void SquidLogTable::readFile(const QString& path)
+bool SquidLogTable::readFile(const QString& path)
 {
     const bool gzip = isGzip(path);
     const QFileInfo info(path);
@@ -410,12 +418,17 @@ void SquidLogTable::readFile(const QString& path)
                                   .arg(info.size())
                                   .arg(info.lastModified().toMSecsSinceEpoch());
     if (gzip && m_closedFiles.contains(closedKey))
-        return;
+        return true;
 
     ByteSource source(path, gzip);
     QString error;
-    if (!source.open(&error))
+    if (!source.open(&error)) {
+        // Renamed or removed by a rotation since the folder was listed: its
+        // lines are read under its new name, known by its first line.
+        if (!QFileInfo::exists(path))
+            return false;
         throw EDatabaseError(formatMessage("%s: %s", path, error));
+    }
 
     std::string buf;
     qint64 bufStart = 0; // file offset of buf[0]
@@ -431,9 +444,9 @@ void SquidLogTable::readFile(const QString& path)
     size_t nl;
     while ((nl = buf.find('\n')) == std::string::npos && !atEnd && buf.size() <= size_t(kMaxLine))
         fill();
-    if (nl == std::string::npos && !(gzip && atEnd && !buf.empty()) &&
+    if (nl == std::string::npos && !(gzip && atEnd && source.complete() && !buf.empty()) &&
         buf.size() <= size_t(kMaxLine))
-        return; // no whole line yet
+        return true; // no whole line yet
     const QByteArray key =
         QByteArray(buf.data(), qsizetype(std::min<size_t>(std::min(nl, buf.size()), kKeyBytes)));
     FileState& state = m_files[key];
@@ -447,9 +460,9 @@ void SquidLogTable::readFile(const QString& path)
             buf.clear();
             if (!gzip) {
                 if (!source.skipTo(state.consumed, &error))
-                    return;
+                    return true;
             } else if (!source.skipTo(state.consumed - have, &error)) {
-                return;
+                return true;
             }
         }
         bufStart = state.consumed;
@@ -482,7 +495,7 @@ void SquidLogTable::readFile(const QString& path)
             break;
         fill();
     }
-    if (gzip) {
+    if (gzip && source.complete()) {
         // A closed file: what is left is a cut line.
         if (!buf.empty() || longLine) {
             ++state.lines;
@@ -490,14 +503,21 @@ void SquidLogTable::readFile(const QString& path)
             state.consumed = bufStart + qint64(buf.size());
         }
         m_closedFiles.insert(closedKey, key);
-    } else if (longLine) {
-        // The long line's bytes are passed over but the line is not counted until it ends.
     }
+    // A plain file's long line is passed over but not counted until it ends.
+    return true;
 }
 
 void SquidLogTable::refresh()
 {
-    const QStringList files = m_folder ? seriesFiles(m_path) : QStringList{m_path};
-    for (const QString& file : files)
-        readFile(file);
+    // A file renamed by a rotation between the listing and its reading is
+    // found again under its new name by listing once more.
+    for (int listing = 0; listing < 3; ++listing) {
+        const QStringList files = m_folder ? seriesFiles(m_path) : QStringList{m_path};
+        bool vanished = false;
+        for (const QString& file : files)
+            vanished = !readFile(file) || vanished;
+        if (!vanished)
+            break;
+    }
 }

@@ -105,7 +105,8 @@ private:
         qint64 consumed = 0; // bytes of whole lines read (uncompressed)
         qint64 lines = 0;    // lines read
     };
-    void readFile(const QString& path);
+    // Reads what is new in one file; false when it is gone.
+    bool readFile(const QString& path);
     void addLine(std::string_view line, const QString& file, qint64 lineNo);
     void skip(const QString& file, qint64 lineNo);
     quint32 intern(std::string_view text);
