@@ -10,9 +10,11 @@
 #include "controls/FormStorage.h"
 #include "controls/LongWork.h"
 #include "controls/WaitCursor.h"
+#include "data/squid/SquidLog.h"
 #include "filterdialog/FilterDialog.h"
 #include "grid/AdDBGrid.h"
 #include "gridsetup/GridSetupForm.h"
+#include "report/LogSource.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -58,6 +60,7 @@ QString TForm1::storedLogDirectory()
         log.squidLogFormat = FormStorage1->readString(WindowSettingNames::squidLogFormat, {});
         log.squidTimeZone = FormStorage1->readString(WindowSettingNames::squidTimeZone, {});
         applyLogSettings(log);
+        SquidLogOptions::current().cacheFolder = LogSource::totalsCacheFolder(QString());
     });
     return withTrailingSeparator(directory);
 }

@@ -247,7 +247,7 @@ void ReportTab::BitBtn2Click()
     // says nothing). A missing or unreadable table, or a date the engine
     // cannot read, empties the grid and is said (by the button's handler):
     // the last report would pass for the new period's.
-    TableCache tables;
+    TableCache tables(LogSource::openForReport);
     tables.reset({LogSource::tablePath(logDirectory)});
     LocalSqlResult result;
     std::exception_ptr failure;

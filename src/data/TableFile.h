@@ -70,6 +70,23 @@ public:
     // How many times the record count dropped that way since open.
     virtual quint64 shrinkCount() const { return 0; }
 
+    // A table of totals stands for a larger table: each of its records for
+    // recordWeight() records that agree in every field but the summed ones
+    // (isSummedField), which hold the sum of theirs. Only a grouping that
+    // counts records and sums those fields reads it right; the SQL layer
+    // reads it in no other way.
+    virtual bool holdsTotals() const { return false; }
+    virtual qint64 recordWeight(int recNo) const
+    {
+        Q_UNUSED(recNo);
+        return 1;
+    }
+    virtual bool isSummedField(int field) const
+    {
+        Q_UNUSED(field);
+        return false;
+    }
+
     // Whether a text field's value (without its trailing blanks) begins with
     // prefix. Searching a large table asks this of every record: drivers
     // answer it without building the whole value where they can.
@@ -89,6 +106,9 @@ public:
 // The factory (defined in data/drivers/, above both formats): opens a table
 // file; the driver is chosen by extension (.dbf dBase, .db Paradox).
 std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
+// Opens a table for reading as its totals where its format keeps them (a
+// Squid log: see SquidTotalsTable), else as openTableFile does.
+std::unique_ptr<TableFile> openTableTotals(const QString& path);
 // Opens a table file for writing, or for reading only when it cannot be
 // written (a read-only share, no write permission): isReadOnly() tells
 // which. A file that cannot be read either throws the writing open's error.

@@ -3,7 +3,9 @@
 #include "data/PathResolver.h"
 #include "data/sql/SqlTokenizer.h"
 #include "data/squid/SquidLog.h"
+#include "data/squid/SquidTotalsTable.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace LogSource {
@@ -77,12 +79,28 @@ QString kindText(Kind kind)
                                : QStringLiteral("dBase (history.dbf)");
 }
 
+std::shared_ptr<TableFile> openForReport(const QString& path, bool forWriting)
+{
+    if (forWriting)
+        return openTableDirectly(path, true);
+    return std::shared_ptr<TableFile>(openTableTotals(path));
+}
+
+QString totalsCacheFolder(const QString& workDirectory)
+{
+    return QDir(workDirectory.isEmpty() ? QDir::currentPath() : workDirectory)
+        .absoluteFilePath(QStringLiteral("squid-cache"));
+}
+
 QString skippedLinesText(const TableFile* table)
 {
-    const auto* squid = dynamic_cast<const SquidLogTable*>(table);
-    if (!squid || squid->skipped().count == 0)
+    SquidLogTable::Skipped s;
+    if (const auto* lines = dynamic_cast<const SquidLogTable*>(table))
+        s = lines->skipped();
+    else if (const auto* totals = dynamic_cast<const SquidTotalsTable*>(table))
+        s = totals->skipped();
+    if (s.count == 0)
         return QString();
-    const SquidLogTable::Skipped s = squid->skipped();
     return QStringLiteral("Пропущено строк: %1 (первая: %2, строка %3)")
         .arg(s.count)
         .arg(s.firstFile)

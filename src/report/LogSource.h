@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sql/LocalSql.h"
+
 #include <QString>
 
 class TableFile;
@@ -33,6 +35,14 @@ QString tableNameInFolder(const QString& log);
 
 // "dBase (history.dbf)" or "Squid (access.log)", for the window's status line.
 QString kindText(Kind kind);
+
+// Opens a table for a report: a Squid log as its totals (SquidTotalsTable),
+// which is all a report reads, any other table as openTableDirectly does.
+std::shared_ptr<TableFile> openForReport(const QString& path, bool forWriting);
+
+// The folder in `workDirectory` ("" the current folder) where the totals
+// of a Squid log's closed files are kept.
+QString totalsCacheFolder(const QString& workDirectory);
 
 // "Пропущено строк: N (первая: файл, строка K)" for the unreadable lines
 // of a Squid log table; empty for any other table or when none was skipped.

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/sql/Query.h"
+#include "report/LogSource.h"
 
 #include <QHash>
 #include <algorithm>
@@ -65,7 +66,7 @@ DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDir
     TQuery query;
     query.setObjectName(QStringLiteral("DailyTraffic"));
     query.SetDatabaseName(workDirectory);
-    query.SetTableOpener(opener);
+    query.SetTableOpener(opener ? opener : TableOpener(LogSource::openForReport));
     query.AddSQL(reportDailySql(logDirectory, period, staffMatchIn(workDirectory)));
     query.Open();
 

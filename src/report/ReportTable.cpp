@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/sql/Query.h"
 #include "report/LogSizeWatch.h"
+#include "report/LogSource.h"
 #include "support/WorkProgress.h"
 
 #include <QDir>
@@ -129,7 +130,8 @@ ReportTable runReport(const ReportRequest& request)
                            staffMatchIn(request.workDirectory)));
     query.SetFilter(thresholdFilter(request.thresholds));
     LogSizeWatch watch;
-    query.SetTableOpener(watch.opener(request.opener));
+    query.SetTableOpener(
+        watch.opener(request.opener ? request.opener : TableOpener(LogSource::openForReport)));
     if (request.progress) {
         query.SetRunner([&request](const QString& directory, const QString& sql, bool live,
                                    const TableOpener& opener) {

@@ -2,9 +2,11 @@
 // gzipped) against sums made here by a plain loop over the folder's lines,
 // its staff matched by address, and by login first.
 #include "SampleLog.h"
+#include "data/DatabaseError.h"
 #include "data/TableFile.h"
 #include "data/paradox/StaffTables.h"
 #include "data/squid/SquidLog.h"
+#include "data/squid/SquidTotalsTable.h"
 #include "report/LogSource.h"
 #include "report/ReportTable.h"
 #include "support/TestEnvironment.h"
@@ -211,26 +213,204 @@ private slots:
         const QHash<QString, Sum> expected = plainSums(logDir, dir.path(), &skipped);
         QVERIFY(expected.size() > 50);
 
-        ReportRequest request;
-        request.logDirectory = logDir;
-        request.workDirectory = dir.path();
-        request.period = {sampleFirstDay(), sampleLastDay()};
-        const ReportTable table = runReport(request);
-        QCOMPARE(int(table.rows.size()), int(expected.size()));
-        for (const auto& row : table.rows) {
-            const QString key = row[0].toString() + '|' + row[1].toString();
-            QVERIFY2(expected.contains(key), qPrintable(key));
-            const Sum& s = expected[key];
-            QCOMPARE(row[2].toDouble(), s.bytes);
-            QCOMPARE(row[3].toDouble(), 0.0); // the native format has no %>st
-            QVERIFY2(std::abs(row[5].toDouble() - s.seconds) < 1e-6, qPrintable(key));
-            QCOMPARE(row[6].toInt(), s.requests);
+        // Read line by line, as totals parsed from the files, and as
+        // totals kept from the first time.
+        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        for (const char* read : {"lines", "totals", "kept totals"}) {
+            ReportRequest request;
+            request.logDirectory = logDir;
+            request.workDirectory = dir.path();
+            request.period = {sampleFirstDay(), sampleLastDay()};
+            if (QByteArray(read) == "lines")
+                request.opener = openTableDirectly;
+            const ReportTable table = runReport(request);
+            QCOMPARE(int(table.rows.size()), int(expected.size()));
+            for (const auto& row : table.rows) {
+                const QString key = row[0].toString() + '|' + row[1].toString();
+                QVERIFY2(expected.contains(key), qPrintable(key));
+                const Sum& s = expected[key];
+                QCOMPARE(row[2].toDouble(), s.bytes);
+                QCOMPARE(row[3].toDouble(), 0.0); // the native format has no %>st
+                QVERIFY2(std::abs(row[5].toDouble() - s.seconds) < 1e-6, qPrintable(key));
+                QCOMPARE(row[6].toInt(), s.requests);
+            }
         }
+        // Only the open file was parsed again.
+        QCOMPARE(SquidTotalsTable::open(logDir)->filesParsed(), 1);
 
-        // The table counts the same unreadable lines.
+        // The table counts the same unreadable lines, and so do its totals.
         const auto log = SquidLogTable::open(logDir);
         QCOMPARE(log->skipped().count, skipped);
+        const auto totals = SquidTotalsTable::open(logDir);
+        QCOMPARE(totals->skipped().count, skipped);
+        QCOMPARE(totals->skipped().firstFile, log->skipped().firstFile);
+        QCOMPARE(totals->skipped().firstLine, log->skipped().firstLine);
         SquidLogOptions::current() = SquidLogOptions();
+    }
+
+    // The totals of closed files are kept and read back while the file is
+    // as it was; a changed file is read again, a damaged cache made anew.
+    void keptTotalsFollowTheFiles()
+    {
+        TestEnvironment environment;
+        QTemporaryDir dir;
+        const QString logDir = dir.filePath("log");
+        SampleLogOptions options;
+        options.records = 3000;
+        options.hosts = 100;
+        options.squid = true;
+        writeSampleLog(logDir, dir.path(), options);
+        SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
+        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
+        QVERIFY(files > 3);
+
+        // Requests and bytes of the totals, and those of one site.
+        struct Seen
+        {
+            qint64 requests = 0;
+            double bytes = 0;
+            double siteBytes = 0;
+            int parsed = 0;
+        };
+        auto seen = [&](const QString& site) {
+            const auto t = SquidTotalsTable::open(logDir);
+            Seen s;
+            s.parsed = t->filesParsed();
+            for (int r = 0; r < t->recordCount(); ++r) {
+                s.requests += t->recordWeight(r);
+                const double bytes = t->value(r, SquidTotalsTable::fBytesIn).toDouble();
+                s.bytes += bytes;
+                if (t->value(r, SquidTotalsTable::fSite).toString() == site)
+                    s.siteBytes += bytes;
+            }
+            return s;
+        };
+        const Seen first = seen(QString());
+        QCOMPARE(first.parsed, files);
+        const Seen again = seen(QString());
+        QCOMPARE(again.parsed, 1); // access.log, still written
+        QCOMPARE(again.requests, first.requests);
+        QCOMPARE(again.bytes, first.bytes);
+
+        // A rotated file changed: read again, with its new line.
+        const QString rotated = logDir + "/access.log.2.gz";
+        QByteArray content;
+        {
+            gzFile gz = gzopen(QFile::encodeName(rotated).constData(), "rb");
+            QVERIFY(gz);
+            char buf[65536];
+            int n;
+            while ((n = gzread(gz, buf, sizeof buf)) > 0)
+                content.append(buf, n);
+            gzclose(gz);
+        }
+        content += "1765180800.000    100 10.0.0.1 TCP_MISS/200 777 GET "
+                   "http://changed.example/x - HIER_DIRECT/1.2.3.4 text/html\n";
+        {
+            gzFile gz = gzopen(QFile::encodeName(rotated).constData(), "wb");
+            QVERIFY(gz);
+            QCOMPARE(gzwrite(gz, content.constData(), unsigned(content.size())),
+                     int(content.size()));
+            gzclose(gz);
+        }
+        const Seen changed = seen(QStringLiteral("http://changed.example"));
+        QCOMPARE(changed.parsed, 2);
+        QCOMPARE(changed.requests, first.requests + 1);
+        QCOMPARE(changed.bytes, first.bytes + 777);
+        QCOMPARE(changed.siteBytes, 777.0);
+        QCOMPARE(seen(QString()).parsed, 1);
+
+        // Damaged cache files: never trusted, made anew.
+        const QStringList kept = QDir(dir.filePath("cache")).entryList(QDir::Files);
+        QCOMPARE(kept.size(), files - 1);
+        const std::vector<std::function<void(QByteArray&)>> damages = {
+            [](QByteArray& b) { b[b.size() / 2] = char(b[b.size() / 2] ^ 0x20); },
+            [](QByteArray& b) { b.chop(b.size() / 3); },
+            [](QByteArray& b) { b.clear(); },
+            [](QByteArray& b) { b[b.size() - 30] = char(b[b.size() - 30] + 1); },
+        };
+        for (const auto& damage : damages) {
+            for (const QString& name : kept) {
+                QFile f(dir.filePath("cache/" + name));
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QByteArray bytes = f.readAll();
+                damage(bytes);
+                QVERIFY(f.resize(0));
+                QVERIFY(f.seek(0));
+                f.write(bytes);
+            }
+            const Seen rebuilt = seen(QString());
+            QCOMPARE(rebuilt.parsed, files);
+            QCOMPARE(rebuilt.requests, changed.requests);
+            QCOMPARE(rebuilt.bytes, changed.bytes);
+            QCOMPARE(seen(QString()).parsed, 1);
+        }
+        SquidLogOptions::current() = SquidLogOptions();
+    }
+
+    // Totals answer only a grouping that counts and sums: any other
+    // reading is refused, never answered wrong.
+    void totalsAreReadOnlyByGrouping_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("answered");
+        const QString from = QStringLiteral(" from ip.db b, \"log/\" a where a.IP_Number=b.IP");
+        QTest::newRow("counts and sums") << "select Site, count(*), sum(BytesIN+BytesOut), "
+                                            "sum(Duration)" +
+                                                from + " group by Site"
+                                         << true;
+        QTest::newRow("by day") << "select a.\"Date\", count(BytesIN)" + from +
+                                       " and a.\"Date\" is not null group by a.\"Date\""
+                                << true;
+        QTest::newRow("every record") << QStringLiteral("select * from \"log/\"") << false;
+        QTest::newRow("no grouping") << "select Site, BytesIN" + from << false;
+        QTest::newRow("largest") << "select Site, max(BytesIN)" + from + " group by Site" << false;
+        QTest::newRow("a sum of keys")
+            << "select Site, sum(Type)" + from + " group by Site" << false;
+        QTest::newRow("grouped by a sum")
+            << "select BytesIN, count(*)" + from + " group by BytesIN" << false;
+        QTest::newRow("a sum in the condition")
+            << "select Site, count(*)" + from + " and a.BytesIN > 1000 group by Site" << false;
+    }
+    void totalsAreReadOnlyByGrouping()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, answered);
+        TestEnvironment environment;
+        QTemporaryDir dir;
+        SampleLogOptions options;
+        options.records = 2000;
+        options.hosts = 50;
+        options.squid = true;
+        writeSampleLog(dir.filePath("log"), dir.path(), options);
+        const TableOpener totals = [](const QString& path, bool forWriting) {
+            return LogSource::openForReport(path, forWriting);
+        };
+        if (!answered) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, runLocalSql(dir.path(), sql, false, totals));
+            return;
+        }
+        // The same answer as over the lines.
+        const LocalSqlResult byTotals = runLocalSql(dir.path(), sql, false, totals);
+        const LocalSqlResult byLines = runLocalSql(dir.path(), sql, false);
+        auto rows = [](const LocalSqlResult& r) {
+            QStringList out;
+            for (const int row : r.rows) {
+                QStringList cells;
+                for (int f = 0; f < int(r.table->fields().size()); ++f) {
+                    const QVariant v = r.table->value(row, f);
+                    cells << (v.typeId() == QMetaType::Double
+                                  ? QString::number(v.toDouble(), 'g', 9)
+                                  : v.toString());
+                }
+                out << cells.join('|');
+            }
+            out.sort();
+            return out;
+        };
+        QVERIFY(!byLines.rows.empty());
+        QCOMPARE(rows(byTotals), rows(byLines));
     }
 };
 

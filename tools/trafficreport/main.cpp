@@ -6,6 +6,7 @@
 #include "app/WindowSettings.h"
 #include "data/TableFile.h"
 #include "data/sql/LocalSql.h"
+#include "data/squid/SquidLog.h"
 #include "report/LogSource.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
@@ -121,11 +122,13 @@ int main(int argc, char* argv[])
             processLog(work.filePath(command.request.logDirectory), meter);
         }
         applyLogSettings(command.logSettings);
+        SquidLogOptions::current().cacheFolder =
+            LogSource::totalsCacheFolder(command.request.workDirectory);
         // The log tables the report opens, to say what lines of them were skipped.
         std::vector<std::shared_ptr<TableFile>> opened;
         ReportRequest request = command.request;
         request.opener = [&opened](const QString& path, bool forWriting) {
-            std::shared_ptr<TableFile> table = openTableDirectly(path, forWriting);
+            std::shared_ptr<TableFile> table = LogSource::openForReport(path, forWriting);
             opened.push_back(table);
             return table;
         };

@@ -6,6 +6,7 @@
 #include "data/dbase/DbfFile.h"
 #include "data/paradox/ParadoxFile.h"
 #include "data/squid/SquidLog.h"
+#include "data/squid/SquidTotalsTable.h"
 
 #include <QFileInfo>
 
@@ -48,6 +49,13 @@ std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
         break;
     }
     unknownDriver(path);
+}
+
+std::unique_ptr<TableFile> openTableTotals(const QString& path)
+{
+    if (driverFor(path) == Driver::Squid)
+        return SquidTotalsTable::open(path);
+    return openTableFile(path, true);
 }
 
 std::unique_ptr<TableFile> openTableFileForUpdate(const QString& path)

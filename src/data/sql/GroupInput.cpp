@@ -96,7 +96,8 @@ public:
     RecordRows(sqlite3* db, sqlite3_stmt* stmt, const TableSource& source, std::vector<int> keys,
                std::vector<std::vector<int>> sums)
         : m_db(db), m_stmt(stmt), m_source(source), m_keys(std::move(keys)),
-          m_sums(std::move(sums)), m_buffers(m_keys.size() + m_sums.size())
+          m_sums(std::move(sums)), m_buffers(m_keys.size() + m_sums.size()),
+          m_totals(source.table()->holdsTotals())
     {
     }
 
@@ -127,6 +128,8 @@ public:
 
     SqlCell number(int col) override { return cell(col); }
 
+    qint64 weight() override { return m_totals ? m_source.table()->recordWeight(m_record) : 1; }
+
     std::optional<TableFieldDef> origin(int col) const override
     {
         const size_t c = size_t(col);
@@ -145,6 +148,7 @@ private:
     std::vector<int> m_keys;
     std::vector<std::vector<int>> m_sums;
     std::vector<QByteArray> m_buffers; // one per column: cells of a row live together
+    bool m_totals;
     int m_record = -1;
 };
 

@@ -27,6 +27,8 @@ public:
     virtual SqlCell number(int col) = 0;
     // The field column `col` is read from, when that is known.
     virtual std::optional<TableFieldDef> origin(int col) const = 0;
+    // How many records the current row stands for (a table of totals).
+    virtual qint64 weight() { return 1; }
 };
 
 // The rows of a prepared statement, stepped by next(). `db` reports its

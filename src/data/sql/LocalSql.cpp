@@ -12,6 +12,7 @@
 #include "support/WorkProgress.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <exception>
 #include <map>
@@ -164,6 +165,75 @@ int largestTable(const SqlStatement& st, const std::vector<SqlTableBinding>& bin
                : -1;
 }
 
+// The reference whose table holds totals (TableFile::holdsTotals), or -1.
+// Such a table is read only as the grouped table of a plain grouping.
+int totalsReference(const SqlStatement& st, const std::vector<SqlTableBinding>& bindings)
+{
+    int found = -1;
+    for (size_t i = 0; i < st.tables.size(); ++i) {
+        if (!bindings[i].source->table()->holdsTotals())
+            continue;
+        if (found >= 0 || !st.tables[i].topLevel)
+            return int(i); // refused below: read twice or inside a subquery
+        found = int(i);
+    }
+    return found;
+}
+
+// Whether grouping a table of totals by `plan` gives what grouping the
+// records it stands for would: records selected and keyed by fields that
+// are not sums, and only counts and sums of summed fields.
+bool readsTotalsRight(const GroupPushdown& plan, const TableSource& totals)
+{
+    if (plan.innerRecordsSql.isEmpty())
+        return false;
+    const TableFile& table = *totals.table();
+    auto summed = [&](int column) {
+        return table.isSummedField(totals.columns()[size_t(column)].field);
+    };
+    for (const QString& key : plan.keys) {
+        if (summed(totals.columnNamed(key)))
+            return false;
+    }
+    size_t argument = 0;
+    for (const GroupPushdown::Aggregate aggregate : plan.aggregates) {
+        if (aggregate == GroupPushdown::CountAll)
+            continue;
+        const std::vector<int>& terms = plan.argumentColumns[argument++];
+        if (aggregate == GroupPushdown::Count)
+            continue;
+        if (aggregate != GroupPushdown::Sum && aggregate != GroupPushdown::Total)
+            return false;
+        for (const int column : terms) {
+            if (!summed(column))
+                return false;
+        }
+    }
+    // The condition that selects the records names no sum.
+    const int where =
+        plan.innerRecordsSql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive);
+    if (where >= 0) {
+        const QString condition = plan.innerRecordsSql.mid(where);
+        for (size_t f = 0; f < table.fields().size(); ++f) {
+            if (!table.isSummedField(int(f)))
+                continue;
+            const QRegularExpression name(
+                QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(table.fields()[f].name)),
+                QRegularExpression::CaseInsensitiveOption);
+            if (condition.contains(name))
+                return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void refuseTotals(const TableSource& totals)
+{
+    throw EDatabaseError(
+        formatMessage("%s: итоги журнала читаются только группировкой с суммами и числом записей",
+                      totals.table()->fileName()));
+}
+
 // Record numbers of a single-table "select *".
 LocalSqlResult selectRecords(QueryContext& context, const SqlStatement& st,
                              const std::vector<SqlTableBinding>& bindings)
@@ -292,6 +362,7 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
         keyColumns.push_back(column);
     }
     const bool byRecords = !plan.innerRecordsSql.isEmpty();
+    const bool totals = large.table()->holdsTotals();
     const SqlStatement inner = parseSqlStatement(byRecords ? plan.innerRecordsSql : plan.innerSql);
     const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
     const QString innerText =
@@ -303,7 +374,7 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
                   : statementRows(context.db(), stmt.get(), context.registry());
     std::unique_ptr<PartialGroups> groups;
     const int threads = work.threads > 0 ? work.threads : std::max(1, QThread::idealThreadCount());
-    if (byRecords && threads > 1 && large.concurrentReads() &&
+    if (byRecords && !totals && threads > 1 && large.concurrentReads() &&
         large.recordCount() >= work.splitFrom)
         groups = groupInParallel(context.registry(), large, innerText, keyColumns, plan, threads);
     if (!groups) {
@@ -332,7 +403,9 @@ LocalSqlResult runStatement(const QString& directory, const QString& sql, bool l
     QueryContext context(directory, opener, work.progress);
     const bool selectAll = st.singleTable && st.starToken >= 0;
     const std::vector<SqlTableBinding> bindings = context.bind(st, live && selectAll);
-    const int large = largestTable(st, bindings);
+    // A table of totals is always the one grouped first.
+    const int totals = totalsReference(st, bindings);
+    const int large = totals >= 0 ? totals : largestTable(st, bindings);
     // Progress is counted in records of the largest table the statement reads.
     const TableSource* largest = nullptr;
     for (size_t i = 0; i < st.tables.size(); ++i) {
@@ -342,10 +415,14 @@ LocalSqlResult runStatement(const QString& directory, const QString& sql, bool l
     }
     if (largest)
         context.countProgressOf(largest);
+    if (totals >= 0 && (selectAll || !st.tables[size_t(totals)].topLevel))
+        refuseTotals(*bindings[size_t(totals)].source);
     if (selectAll)
         return selectRecords(context, st, bindings);
 
     const auto plan = pushDownGrouping(st, bindings, large);
+    if (totals >= 0 && !(plan && readsTotalsRight(*plan, *bindings[size_t(totals)].source)))
+        refuseTotals(*bindings[size_t(totals)].source);
     const QString text = plan ? groupFirst(context, *plan, *bindings[size_t(large)].source, work)
                               : rewriteSql(st, bindings, QString());
     SqliteStatement stmt = context.prepare(text);

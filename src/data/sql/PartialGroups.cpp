@@ -293,15 +293,16 @@ void PartialGroups::add(GroupInput& input)
             s.addGroup();
         }
         Accumulator* values = s.accumulators.data() + group * s.aggregates;
+        const qint64 weight = input.weight();
         for (size_t a = 0; a < s.aggregates; ++a) {
             Accumulator& acc = values[a];
             const int col = s.argumentColumn[a];
             switch (s.plan.aggregates[a]) {
             case GroupPushdown::CountAll:
-                ++acc.count;
+                acc.count += weight;
                 break;
             case GroupPushdown::Count:
-                acc.count += input.cell(col).type == SqlCell::Null ? 0 : 1;
+                acc.count += input.cell(col).type == SqlCell::Null ? 0 : weight;
                 break;
             case GroupPushdown::Sum:
             case GroupPushdown::Total:

@@ -14,6 +14,9 @@
 class TableCache
 {
 public:
+    // Files are opened through `open` (empty: openTableDirectly).
+    explicit TableCache(TableOpener open = {}) : m_open(std::move(open)) {}
+
     // Forgets the tables kept and keeps the files at `paths` from now on.
     void reset(const QStringList& paths);
     // An opener for runLocalSql or TQuery; it refers to the cache, which
@@ -23,6 +26,7 @@ public:
 private:
     static QString identity(const QString& path);
 
+    TableOpener m_open;
     QStringList m_kept;                                  // identities of the files kept
     QHash<QString, std::shared_ptr<TableFile>> m_tables; // by identity, once opened
 };

@@ -2,6 +2,8 @@
 
 #include "data/DatabaseError.h"
 #include "data/FileAccess.h"
+#include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidRecord.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -9,125 +11,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
-#include <zlib.h>
 
 namespace {
 
 const char kLogName[] = "access.log";
-constexpr qint64 kChunk = 1 << 20;
 constexpr int kKeyBytes = 256; // of the first line that names a file
-constexpr int kSiteWidth = 40;
-
-// Reads a file's bytes from its start: plain, or gzip through zlib.
-class ByteSource
-{
-public:
-    ByteSource(const QString& path, bool gzip) : m_file(path), m_gzip(gzip) {}
-    ~ByteSource()
-    {
-        if (m_inflating)
-            inflateEnd(&m_z);
-    }
-
-    bool open(QString* error)
-    {
-        if (!openTableDevice(m_file, QIODevice::ReadOnly, error))
-            return false;
-        if (m_gzip) {
-            m_z = z_stream();
-            if (inflateInit2(&m_z, 15 + 32) != Z_OK) {
-                *error = QStringLiteral("zlib не готов");
-                return false;
-            }
-            m_inflating = true;
-        }
-        return true;
-    }
-
-    // Skips to `offset` (of the uncompressed bytes).
-    bool skipTo(qint64 offset, QString* error)
-    {
-        if (!m_gzip)
-            return m_file.seek(offset);
-        std::string scratch;
-        qint64 left = offset;
-        while (left > 0) {
-            const qint64 n = read(scratch, std::min(left, kChunk), error);
-            if (n <= 0)
-                return n == 0 ? false : false;
-            left -= n;
-        }
-        return true;
-    }
-
-    // Appends up to `max` bytes to `out`; 0 at the end, -1 on an error.
-    qint64 read(std::string& out, qint64 max, QString* error)
-    {
-        const size_t old = out.size();
-        if (!m_gzip) {
-            out.resize(old + size_t(max));
-            const qint64 n = m_file.read(out.data() + old, max);
-            out.resize(old + size_t(std::max<qint64>(n, 0)));
-            if (n < 0)
-                *error = m_file.errorString();
-            return n;
-        }
-        out.resize(old + size_t(max));
-        m_z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
-        m_z.avail_out = uInt(max);
-        while (m_z.avail_out > 0) {
-            if (m_z.avail_in == 0) {
-                const qint64 n = m_file.read(m_in, sizeof m_in);
-                if (n < 0) {
-                    *error = m_file.errorString();
-                    out.resize(old);
-                    return -1;
-                }
-                if (n == 0)
-                    break;
-                m_z.next_in = reinterpret_cast<Bytef*>(m_in);
-                m_z.avail_in = uInt(n);
-            }
-            const int rc = inflate(&m_z, Z_NO_FLUSH);
-            m_complete = false;
-            if (rc == Z_STREAM_END) {
-                // Another gzip member may follow.
-                if (m_z.avail_in == 0 && m_file.atEnd()) {
-                    m_complete = true;
-                    break;
-                }
-                inflateReset(&m_z);
-            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                *error = QStringLiteral("повреждённый файл gzip");
-                break;
-            } else if (rc == Z_BUF_ERROR && m_z.avail_in == 0 && m_file.atEnd()) {
-                break;
-            }
-        }
-        const qint64 n = max - qint64(m_z.avail_out);
-        out.resize(old + size_t(n));
-        if (n == 0 && !error->isEmpty())
-            return -1;
-        return n;
-    }
-
-    // Whether a gzip file's stream ended where the file ends: a file still
-    // being compressed is not, and its last bytes are no line yet.
-    bool complete() const { return !m_gzip || m_complete; }
-
-private:
-    QFile m_file;
-    bool m_gzip;
-    bool m_inflating = false;
-    bool m_complete = false;
-    z_stream m_z{};
-    char m_in[1 << 16];
-};
-
-bool isGzip(const QString& path)
-{
-    return path.endsWith(QLatin1String(".gz"), Qt::CaseInsensitive);
-}
+constexpr int kSiteWidth = SquidRecord::kSiteWidth;
 
 // The order of a rotation by its name: dated ones by date, numbered ones
 // (larger number older), then the current file.
@@ -200,7 +89,7 @@ bool SquidLogTable::folderHoldsLog(const QString& dir)
 }
 
 SquidLogTable::SquidLogTable(const QString& path, bool folder, SquidFormat format, QTimeZone zone)
-    : m_path(path), m_folder(folder), m_format(std::move(format)), m_zone(std::move(zone))
+    : m_path(path), m_folder(folder), m_format(std::move(format)), m_clock(std::move(zone))
 {
 }
 
@@ -259,16 +148,6 @@ std::string_view SquidLogTable::descOf(int recNo) const
     return std::string_view(m_arena).substr(m_descAt[size_t(recNo)], m_descLen[size_t(recNo)]);
 }
 
-qint64 SquidLogTable::localOffset(qint64 utcSeconds) const
-{
-    const qint64 hour = utcSeconds >= 0 ? utcSeconds / 3600 : (utcSeconds - 3599) / 3600;
-    if (hour != m_offsetHour) {
-        m_offsetHour = hour;
-        m_offset = m_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC));
-    }
-    return m_offset;
-}
-
 QVariant SquidLogTable::value(int recNo, int field) const
 {
     if (recNo < 0 || recNo >= recordCount())
@@ -301,14 +180,9 @@ QVariant SquidLogTable::value(int recNo, int field) const
     case fTime: {
         if (!counted)
             return QVariant();
-        const qint64 s = startMs >= 0 ? startMs / 1000 : (startMs - 999) / 1000;
-        const qint64 local = s + localOffset(s);
-        qint64 day = local / 86400;
-        qint64 secs = local % 86400;
-        if (secs < 0) {
-            secs += 86400;
-            --day;
-        }
+        qint64 day = 0;
+        qint64 secs = 0;
+        m_clock.split(startMs, &day, &secs);
         if (field == fDate)
             return QDate(1970, 1, 1).addDays(day);
         return QStringLiteral("%1:%2:%3")
@@ -366,52 +240,31 @@ void SquidLogTable::skip(const QString& file, qint64 lineNo)
 
 void SquidLogTable::addLine(std::string_view line, const QString& file, qint64 lineNo)
 {
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    SquidLine parsed;
-    if (line.size() > size_t(kMaxLine) || !m_format.read(line, parsed)) {
+    SquidRecord record;
+    if (!readSquidRecord(m_format, line, record)) {
         skip(file, lineNo);
         return;
     }
-    const bool connect = parsed.method == "CONNECT";
     const quint64 at = m_arena.size();
-    if (connect)
+    if (record.connect)
         m_arena.append("CONNECT ");
-    m_arena.append(parsed.url);
-    std::string_view url = parsed.url;
-    size_t siteAt = connect ? 8 : 0;
-    size_t siteLen = url.size();
-    if (!connect) {
-        int slashes = 0;
-        bool cut = false;
-        for (size_t i = 0; i < url.size(); ++i) {
-            if (url[i] == '/' && ++slashes == 3) {
-                siteLen = i;
-                cut = true;
-                break;
-            }
-        }
-        if (!cut && url.find("://") == std::string_view::npos)
-            siteLen = 0;
-    }
-    m_endMs.push_back(parsed.endMs);
-    m_elapsedMs.push_back(qint32(std::min<qint64>(parsed.elapsedMs, INT32_MAX)));
-    m_bytesIn.push_back(parsed.bytesToClient);
-    m_bytesOut.push_back(parsed.bytesFromClient);
-    m_type.push_back(quint8(!squidLineCounts(parsed) ? kTypeNotCounted
-                            : connect                ? kTypeConnect
-                                                     : kTypeHttp));
-    m_client.push_back(intern(parsed.client));
-    m_login.push_back(intern(parsed.login));
+    m_arena.append(record.line.url);
+    m_endMs.push_back(record.line.endMs);
+    m_elapsedMs.push_back(qint32(std::min<qint64>(record.line.elapsedMs, INT32_MAX)));
+    m_bytesIn.push_back(record.line.bytesToClient);
+    m_bytesOut.push_back(record.line.bytesFromClient);
+    m_type.push_back(quint8(record.type));
+    m_client.push_back(intern(record.line.client));
+    m_login.push_back(intern(record.line.login));
     m_descAt.push_back(at);
     m_descLen.push_back(quint32(m_arena.size() - at));
-    m_siteAt.push_back(quint16(siteAt));
-    m_siteLen.push_back(quint16(std::min<size_t>(siteLen, 4 * kSiteWidth)));
+    m_siteAt.push_back(quint16(record.siteAt));
+    m_siteLen.push_back(quint16(std::min<size_t>(record.siteLen, 4 * kSiteWidth)));
 }
 
 bool SquidLogTable::readFile(const QString& path)
 {
-    const bool gzip = isGzip(path);
+    const bool gzip = LogFileBytes::isGzip(path);
     const QFileInfo info(path);
     const QString closedKey = QStringLiteral("%1|%2|%3")
                                   .arg(info.absoluteFilePath())
@@ -420,7 +273,7 @@ bool SquidLogTable::readFile(const QString& path)
     if (gzip && m_closedFiles.contains(closedKey))
         return true;
 
-    ByteSource source(path, gzip);
+    LogFileBytes source(path, gzip);
     QString error;
     if (!source.open(&error)) {
         // Renamed or removed by a rotation since the folder was listed: its
@@ -434,7 +287,7 @@ bool SquidLogTable::readFile(const QString& path)
     qint64 bufStart = 0; // file offset of buf[0]
     bool atEnd = false;
     auto fill = [&] {
-        const qint64 n = source.read(buf, kChunk, &error);
+        const qint64 n = source.read(buf, LogFileBytes::kChunk, &error);
         if (n < 0)
             throw EDatabaseError(formatMessage("%s: %s", path, error));
         atEnd = n == 0;

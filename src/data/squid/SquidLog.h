@@ -2,6 +2,7 @@
 
 #include "data/TableFile.h"
 #include "data/squid/SquidFormat.h"
+#include "data/squid/SquidRecord.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -18,6 +19,9 @@ struct SquidLogOptions
 {
     QString logFormat;  // empty: the native format
     QString timeZoneId; // IANA name; empty: the machine's time zone
+    // Where the totals of closed files are kept (SquidTotalsTable); empty:
+    // they are not kept.
+    QString cacheFolder;
 
     static SquidLogOptions& current();
 };
@@ -40,10 +44,10 @@ struct SquidLogOptions
 class SquidLogTable : public TableFile
 {
 public:
-    static constexpr int kTypeHttp = 5;
-    static constexpr int kTypeConnect = 14;
-    static constexpr int kTypeNotCounted = 0;
-    static constexpr int kMaxLine = 64 * 1024;
+    static constexpr int kTypeHttp = SquidRecord::kTypeHttp;
+    static constexpr int kTypeConnect = SquidRecord::kTypeConnect;
+    static constexpr int kTypeNotCounted = SquidRecord::kTypeNotCounted;
+    static constexpr int kMaxLine = int(SquidRecord::kMaxLine);
 
     // Throws EDatabaseError when nothing can be read or the format is unknown.
     static std::unique_ptr<SquidLogTable>
@@ -111,13 +115,12 @@ private:
     void skip(const QString& file, qint64 lineNo);
     quint32 intern(std::string_view text);
     std::string_view descOf(int recNo) const;
-    qint64 localOffset(qint64 utcSeconds) const;
     [[noreturn]] void readOnly() const;
 
     QString m_path;
     bool m_folder;
     SquidFormat m_format;
-    QTimeZone m_zone;
+    mutable SquidLocalClock m_clock;
     std::map<QByteArray, FileState> m_files;  // by a hash of the first line
     QHash<QString, QByteArray> m_closedFiles; // gzip "path|size|mtime" -> first-line hash
     Skipped m_skipped;
@@ -137,6 +140,4 @@ private:
     std::string m_arena;
     std::vector<QString> m_texts;
     std::unordered_map<std::string, quint32> m_textIndex;
-    mutable qint64 m_offsetHour = std::numeric_limits<qint64>::min();
-    mutable qint64 m_offset = 0;
 };

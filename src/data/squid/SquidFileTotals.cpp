@@ -1,0 +1,344 @@
+#include "data/squid/SquidFileTotals.h"
+
+#include "data/DatabaseError.h"
+#include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidRecord.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+#include <zlib.h>
+
+namespace {
+
+constexpr int kFirstLineBytes = 256;
+const char kMagic[] = "SQUIDTOTALS";
+constexpr quint32 kVersion = 1;
+
+struct GroupKey
+{
+    std::int32_t day;
+    std::int32_t type;
+    std::uint32_t site;
+    std::uint32_t client;
+    std::uint32_t login;
+    bool operator==(const GroupKey& o) const
+    {
+        return day == o.day && type == o.type && site == o.site && client == o.client &&
+               login == o.login;
+    }
+};
+
+struct GroupKeyHash
+{
+    size_t operator()(const GroupKey& k) const
+    {
+        std::uint64_t h = std::uint64_t(std::uint32_t(k.day)) * 0x9E3779B97F4A7C15ULL;
+        h ^= (std::uint64_t(k.site) << 32 | k.client) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
+        h ^= (std::uint64_t(k.login) << 8 | std::uint32_t(k.type)) + (h << 6) + (h >> 2);
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+// Groups records as they are read.
+class TotalsBuilder
+{
+public:
+    explicit TotalsBuilder(const QTimeZone& zone) : m_clock(zone) {}
+
+    void add(const SquidRecord& r)
+    {
+        const std::string_view url = r.line.url;
+        GroupKey key;
+        key.day = SquidFileTotals::kNoDay;
+        if (r.type != SquidRecord::kTypeNotCounted) {
+            qint64 day = 0;
+            qint64 second = 0;
+            m_clock.split(r.startMs(), &day, &second);
+            key.day = std::int32_t(day);
+        }
+        key.type = r.type;
+        key.site = site(url.substr(0, r.siteLen));
+        key.client = intern(r.line.client);
+        key.login = intern(r.line.login);
+        const auto found = m_groups.try_emplace(key, std::uint32_t(m_totals.groups.size()));
+        if (found.second) {
+            SquidFileTotals::Group g;
+            g.day = key.day;
+            g.type = key.type;
+            g.site = key.site;
+            g.client = key.client;
+            g.login = key.login;
+            m_totals.groups.push_back(g);
+        }
+        SquidFileTotals::Group& g = m_totals.groups[found.first->second];
+        ++g.lines;
+        g.bytesIn += r.line.bytesToClient;
+        g.bytesOut += r.line.bytesFromClient;
+        g.elapsedMs += r.line.elapsedMs;
+    }
+
+    SquidFileTotals& totals() { return m_totals; }
+
+private:
+    std::uint32_t intern(std::string_view text)
+    {
+        const auto found = m_index.find(text);
+        if (found != m_index.end())
+            return found->second;
+        m_store.emplace_back(text);
+        const std::uint32_t index = std::uint32_t(m_totals.texts.size());
+        m_totals.texts.emplace_back(text);
+        m_index.emplace(m_store.back(), index);
+        return index;
+    }
+
+    // SITE as the log's table gives it: at most 40 characters.
+    std::uint32_t site(std::string_view raw)
+    {
+        const auto found = m_sites.find(raw);
+        if (found != m_sites.end())
+            return found->second;
+        const QString text =
+            QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 4 * 40)))
+                .left(SquidRecord::kSiteWidth);
+        const QByteArray utf8 = text.toUtf8();
+        const std::uint32_t index = intern(std::string_view(utf8.constData(), size_t(utf8.size())));
+        m_store.emplace_back(raw);
+        m_sites.emplace(m_store.back(), index);
+        return index;
+    }
+
+    SquidLocalClock m_clock;
+    SquidFileTotals m_totals;
+    std::deque<std::string> m_store; // the lookup keys' bytes, never moved
+    std::unordered_map<std::string_view, std::uint32_t> m_index;
+    std::unordered_map<std::string_view, std::uint32_t> m_sites;
+    std::unordered_map<GroupKey, std::uint32_t, GroupKeyHash> m_groups;
+};
+
+} // namespace
+
+std::optional<SquidFileIdentity> SquidFileIdentity::of(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return std::nullopt;
+    SquidFileIdentity id;
+    id.size = info.size();
+    id.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    LogFileBytes bytes(path, LogFileBytes::isGzip(path));
+    QString error;
+    if (!bytes.open(&error))
+        return std::nullopt;
+    std::string head;
+    size_t nl = std::string::npos;
+    while (head.size() <= size_t(SquidRecord::kMaxLine)) {
+        const qint64 n = bytes.read(head, 1 << 16, &error);
+        nl = head.find('\n');
+        if (nl != std::string::npos || n <= 0)
+            break;
+    }
+    if (nl != std::string::npos)
+        id.firstLine = QByteArray(head.data(), qsizetype(std::min<size_t>(nl, kFirstLineBytes)));
+    return id;
+}
+
+SquidFileTotals readSquidFileTotals(const QString& path, const SquidFormat& format,
+                                    const QTimeZone& zone, bool closed)
+{
+    const bool gzip = LogFileBytes::isGzip(path);
+    LogFileBytes source(path, gzip);
+    QString error;
+    if (!source.open(&error))
+        throw EDatabaseError(formatMessage("%s: %s", path, error));
+    // A zone of this reader's own: the zone's data are not shared between
+    // the threads that read files at once.
+    TotalsBuilder builder(zone.isValid() ? QTimeZone(zone.id()) : zone);
+    SquidFileTotals& totals = builder.totals();
+    auto skip = [&totals] {
+        if (totals.skipped++ == 0)
+            totals.firstSkipped = totals.lines;
+    };
+    SquidRecord record;
+    std::string buf;
+    bool longLine = false; // inside a line over the limit
+    for (;;) {
+        const qint64 n = source.read(buf, LogFileBytes::kChunk, &error);
+        if (n < 0)
+            throw EDatabaseError(formatMessage("%s: %s", path, error));
+        size_t from = 0;
+        size_t nl;
+        while ((nl = buf.find('\n', from)) != std::string::npos) {
+            ++totals.lines;
+            if (longLine) {
+                skip();
+                longLine = false;
+            } else if (readSquidRecord(format, std::string_view(buf).substr(from, nl - from),
+                                       record)) {
+                builder.add(record);
+            } else {
+                skip();
+            }
+            from = nl + 1;
+        }
+        buf.erase(0, from);
+        if (buf.size() > SquidRecord::kMaxLine) {
+            longLine = true;
+            buf.clear();
+        }
+        if (n == 0)
+            break;
+    }
+    // A closed file's unended last line is a cut line; an open file's is
+    // still being written.
+    if (closed && source.complete() && (!buf.empty() || longLine)) {
+        ++totals.lines;
+        skip();
+    }
+    return std::move(totals);
+}
+
+SquidTotalsCache::SquidTotalsCache(QString folder, QString formatText, QString zoneId)
+    : m_folder(std::move(folder)), m_formatText(std::move(formatText)), m_zoneId(std::move(zoneId))
+{
+}
+
+QString SquidTotalsCache::pathFor(const SquidFileIdentity& identity) const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(identity.firstLine);
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(m_formatText.toUtf8());
+    hash.addData(QByteArrayView("\n"));
+    hash.addData(m_zoneId.toUtf8());
+    return QDir(m_folder).filePath(QString::fromLatin1(hash.result().toHex()) +
+                                   QStringLiteral(".totals"));
+}
+
+namespace {
+
+void writeTotals(QDataStream& out, const SquidFileTotals& t)
+{
+    out << qint64(t.lines) << qint64(t.skipped) << qint64(t.firstSkipped);
+    out << quint32(t.texts.size());
+    for (const std::string& text : t.texts)
+        out << QByteArray(text.data(), qsizetype(text.size()));
+    out << quint32(t.groups.size());
+    for (const SquidFileTotals::Group& g : t.groups)
+        out << qint32(g.day) << qint32(g.type) << quint32(g.site) << quint32(g.client)
+            << quint32(g.login) << qint64(g.lines) << qint64(g.bytesIn) << qint64(g.bytesOut)
+            << qint64(g.elapsedMs);
+}
+
+bool readTotals(QDataStream& in, SquidFileTotals& t)
+{
+    qint64 lines = 0, skipped = 0, firstSkipped = 0;
+    quint32 textCount = 0;
+    in >> lines >> skipped >> firstSkipped >> textCount;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    t.lines = lines;
+    t.skipped = skipped;
+    t.firstSkipped = firstSkipped;
+    for (quint32 i = 0; i < textCount && in.status() == QDataStream::Ok; ++i) {
+        QByteArray text;
+        in >> text;
+        t.texts.emplace_back(text.constData(), size_t(text.size()));
+    }
+    quint32 groupCount = 0;
+    in >> groupCount;
+    for (quint32 i = 0; i < groupCount && in.status() == QDataStream::Ok; ++i) {
+        SquidFileTotals::Group g;
+        qint32 day, type;
+        quint32 site, client, login;
+        qint64 n, bytesIn, bytesOut, elapsed;
+        in >> day >> type >> site >> client >> login >> n >> bytesIn >> bytesOut >> elapsed;
+        if (site >= textCount || client >= textCount || login >= textCount)
+            return false;
+        g.day = day;
+        g.type = type;
+        g.site = site;
+        g.client = client;
+        g.login = login;
+        g.lines = n;
+        g.bytesIn = bytesIn;
+        g.bytesOut = bytesOut;
+        g.elapsedMs = elapsed;
+        t.groups.push_back(g);
+    }
+    return in.status() == QDataStream::Ok && in.atEnd();
+}
+
+quint32 checksum(const QByteArray& bytes)
+{
+    return quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData()),
+                         uInt(bytes.size())));
+}
+
+} // namespace
+
+std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity) const
+{
+    if (m_folder.isEmpty() || identity.firstLine.isEmpty())
+        return std::nullopt;
+    QFile file(pathFor(identity));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray all = file.readAll();
+    if (all.size() < 4)
+        return std::nullopt;
+    // The payload, then its checksum: a damaged file is made anew.
+    const QByteArray payload = all.left(all.size() - 4);
+    QDataStream tail(all.right(4));
+    quint32 sum = 0;
+    tail >> sum;
+    if (sum != checksum(payload))
+        return std::nullopt;
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic, firstLine;
+    quint32 version = 0;
+    qint64 size = 0, modified = 0;
+    QString format, zone;
+    in >> magic >> version >> firstLine >> size >> modified >> format >> zone;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion ||
+        firstLine != identity.firstLine || size != identity.size ||
+        modified != identity.modifiedMs || format != m_formatText || zone != m_zoneId)
+        return std::nullopt;
+    SquidFileTotals totals;
+    if (!readTotals(in, totals))
+        return std::nullopt;
+    return totals;
+}
+
+void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTotals& totals) const
+{
+    if (m_folder.isEmpty() || identity.firstLine.isEmpty() || !QDir().mkpath(m_folder))
+        return;
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << QByteArray(kMagic) << kVersion << identity.firstLine << identity.size
+            << identity.modifiedMs << m_formatText << m_zoneId;
+        writeTotals(out, totals);
+    }
+    QByteArray sum;
+    {
+        QDataStream out(&sum, QIODevice::WriteOnly);
+        out << checksum(payload);
+    }
+    QSaveFile file(pathFor(identity));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(payload);
+    file.write(sum);
+    file.commit();
+}

@@ -1,0 +1,241 @@
+#include "data/squid/SquidTotalsTable.h"
+
+#include "data/DatabaseError.h"
+#include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidRecord.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QThread>
+#include <atomic>
+#include <exception>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace {
+
+// One file to read, and what was read of it.
+struct Part
+{
+    QString path;
+    SquidFileIdentity identity;
+    bool cacheable = false; // a closed file
+    SquidFileTotals totals;
+    bool parsed = false;
+};
+
+// The folder's files, each content once: where a file lies under two names
+// (access.log.1 and access.log.1.gz while it is compressed), the plain
+// one, which is whole, else the larger. Files without a whole line yet are
+// left out. A file gone between the listing and its reading is found again
+// by listing once more.
+std::vector<Part> listParts(const QString& path, bool folder)
+{
+    for (int listing = 0;; ++listing) {
+        const QStringList files = folder ? SquidLogTable::seriesFiles(path) : QStringList{path};
+        std::vector<Part> parts;
+        std::map<QByteArray, size_t> byFirstLine;
+        bool vanished = false;
+        for (const QString& file : files) {
+            const std::optional<SquidFileIdentity> identity = SquidFileIdentity::of(file);
+            if (!identity) {
+                vanished = true;
+                continue;
+            }
+            if (identity->firstLine.isEmpty())
+                continue;
+            const bool gzip = LogFileBytes::isGzip(file);
+            Part part;
+            part.path = file;
+            part.identity = *identity;
+            part.cacheable = gzip || (folder && QFileInfo(file).fileName().compare(
+                                                    QLatin1String("access.log"),
+                                                    Qt::CaseInsensitive) != 0);
+            const auto known = byFirstLine.find(identity->firstLine);
+            if (known == byFirstLine.end()) {
+                byFirstLine.emplace(identity->firstLine, parts.size());
+                parts.push_back(std::move(part));
+                continue;
+            }
+            Part& other = parts[known->second];
+            const bool otherGzip = LogFileBytes::isGzip(other.path);
+            if ((otherGzip && !gzip) || (otherGzip == gzip && part.identity.size > other.identity.size))
+                other = std::move(part);
+        }
+        if (!vanished || listing == 2)
+            return parts;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<SquidTotalsTable> SquidTotalsTable::open(const QString& path,
+                                                         const SquidLogOptions& options)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw EDatabaseError(formatMessage("%s: журнал Squid не найден", path));
+    if (info.isDir() && !SquidLogTable::folderHoldsLog(path))
+        throw EDatabaseError(formatMessage("%s: в папке нет журнала Squid (access.log)", path));
+    const SquidFormat format = SquidFormat::parse(options.logFormat);
+    if (!format.isValid())
+        throw EDatabaseError(formatMessage("%s: %s", path, format.error()));
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!options.timeZoneId.isEmpty()) {
+        zone = QTimeZone(options.timeZoneId.toLatin1());
+        if (!zone.isValid())
+            throw EDatabaseError(formatMessage("Неизвестный часовой пояс %s", options.timeZoneId));
+    }
+    std::unique_ptr<SquidTotalsTable> table(new SquidTotalsTable(path));
+    table->read(options, format, zone);
+    return table;
+}
+
+void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& format,
+                            const QTimeZone& zone)
+{
+    std::vector<Part> parts = listParts(m_path, QFileInfo(m_path).isDir());
+    const SquidTotalsCache cache(options.cacheFolder,
+                                 options.logFormat.isEmpty() ? SquidFormat::nativeText()
+                                                             : options.logFormat.simplified(),
+                                 QString::fromLatin1(zone.id()));
+
+    // Each thread takes the next file; the first error stops the others.
+    std::atomic<size_t> next{0};
+    std::exception_ptr error;
+    std::mutex errorLock;
+    auto work = [&] {
+        for (size_t i; (i = next++) < parts.size();) {
+            Part& part = parts[i];
+            try {
+                if (part.cacheable) {
+                    if (std::optional<SquidFileTotals> kept = cache.load(part.identity)) {
+                        part.totals = std::move(*kept);
+                        continue;
+                    }
+                }
+                part.totals = readSquidFileTotals(part.path, format, zone,
+                                                  LogFileBytes::isGzip(part.path));
+                part.parsed = true;
+                // Kept only when the file did not change while it was read.
+                if (part.cacheable) {
+                    const std::optional<SquidFileIdentity> after = SquidFileIdentity::of(part.path);
+                    if (after && after->size == part.identity.size &&
+                        after->modifiedMs == part.identity.modifiedMs &&
+                        after->firstLine == part.identity.firstLine)
+                        cache.save(part.identity, part.totals);
+                }
+            } catch (...) {
+                const std::lock_guard<std::mutex> hold(errorLock);
+                if (!error)
+                    error = std::current_exception();
+                next = parts.size();
+            }
+        }
+    };
+    const int threads =
+        int(std::min<size_t>(size_t(std::max(1, QThread::idealThreadCount())), parts.size()));
+    std::vector<std::thread> workers;
+    for (int t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (error)
+        std::rethrow_exception(error);
+
+    // One table of texts for all the files; groups in the files' order.
+    std::unordered_map<std::string, quint32> textIndex;
+    for (const Part& part : parts) {
+        if (part.parsed)
+            ++m_filesParsed;
+        std::vector<quint32> remap(part.totals.texts.size());
+        for (size_t t = 0; t < part.totals.texts.size(); ++t) {
+            const std::string& text = part.totals.texts[t];
+            const auto found = textIndex.try_emplace(text, quint32(m_texts.size()));
+            if (found.second)
+                m_texts.push_back(
+                    QString::fromUtf8(text.data(), qsizetype(text.size())));
+            remap[t] = found.first->second;
+        }
+        for (SquidFileTotals::Group g : part.totals.groups) {
+            g.site = remap[g.site];
+            g.client = remap[g.client];
+            g.login = remap[g.login];
+            m_groups.push_back(g);
+        }
+        if (part.totals.skipped > 0) {
+            if (m_skipped.count == 0) {
+                m_skipped.firstFile = QFileInfo(part.path).fileName();
+                m_skipped.firstLine = part.totals.firstSkipped;
+            }
+            m_skipped.count += part.totals.skipped;
+        }
+    }
+}
+
+const std::vector<TableFieldDef>& SquidTotalsTable::fields() const
+{
+    static const std::vector<TableFieldDef> defs = {
+        {QStringLiteral("DATE"), ftDate, 0, 0, 'D', 8},
+        {QStringLiteral("TYPE"), ftSmallint, 0, 0, 'N', 4},
+        {QStringLiteral("SITE"), ftString, SquidRecord::kSiteWidth, 0, 'C', SquidRecord::kSiteWidth},
+        {QStringLiteral("IP_NUMBER"), ftString, 39, 0, 'C', 39},
+        {QStringLiteral("USERNAME"), ftString, 64, 0, 'C', 64},
+        {QStringLiteral("BYTESIN"), ftFloat, 0, 0, 'B', 8},
+        {QStringLiteral("BYTESOUT"), ftFloat, 0, 0, 'B', 8},
+        {QStringLiteral("DURATION"), ftFloat, 0, 0, 'B', 8},
+    };
+    return defs;
+}
+
+bool SquidTotalsTable::isSummedField(int field) const
+{
+    return field == fBytesIn || field == fBytesOut || field == fDuration;
+}
+
+QVariant SquidTotalsTable::value(int recNo, int field) const
+{
+    if (recNo < 0 || recNo >= recordCount())
+        return QVariant();
+    const SquidFileTotals::Group& g = m_groups[size_t(recNo)];
+    switch (field) {
+    case fDate:
+        if (g.day == SquidFileTotals::kNoDay)
+            return QVariant();
+        return QDate(1970, 1, 1).addDays(g.day);
+    case fType:
+        return int(g.type);
+    case fSite:
+        return m_texts[g.site];
+    case fIpNumber:
+        return m_texts[g.client];
+    case fUserName:
+        return m_texts[g.login];
+    case fBytesIn:
+        return double(g.bytesIn);
+    case fBytesOut:
+        return double(g.bytesOut);
+    case fDuration:
+        return double(g.elapsedMs) / 1000.0;
+    default:
+        return QVariant();
+    }
+}
+
+void SquidTotalsTable::writeRecord(int, const std::vector<std::pair<int, QVariant>>&)
+{
+    throw EDatabaseError(formatMessage("%s: журнал Squid только читается", m_path));
+}
+
+int SquidTotalsTable::appendRecord(const std::vector<QVariant>&)
+{
+    throw EDatabaseError(formatMessage("%s: журнал Squid только читается", m_path));
+}
+
+void SquidTotalsTable::deleteRecord(int)
+{
+    throw EDatabaseError(formatMessage("%s: журнал Squid только читается", m_path));
+}
