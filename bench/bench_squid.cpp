@@ -263,8 +263,7 @@ ExpectedReport expectedReport(const PlainParse& parse, const QHash<QString, QStr
     for (const auto& [key, sums] : parse.sums) {
         const size_t cut = key.find('\0');
         const size_t cut2 = key.find('\0', cut + 1);
-        const QString site =
-            QString::fromUtf8(key.data(), qsizetype(cut)).left(kSiteWidth);
+        const QString site = QString::fromUtf8(key.data(), qsizetype(cut)).left(kSiteWidth);
         const QString client = QString::fromLatin1(key.data() + cut + 1, qsizetype(cut2 - cut - 1));
         for (const QString& person : owners.value(client)) {
             LineSums& row = report[{site, person}];
@@ -322,11 +321,11 @@ void compareReport(const char* name, const QString& path, const ExpectedReport& 
         seen[key] = true;
         const LineSums& e = row->second;
         const double seconds = double(e.elapsedMs) / 1000.0;
-        const bool same = cells[in].toDouble() == double(e.bytes) && cells[out].toDouble() == 0.0 &&
-                          cells[all].toDouble() == double(e.bytes) &&
-                          cells[times].toDouble() == double(e.requests) &&
-                          std::abs(cells[time].toDouble() - seconds) <=
-                              1e-6 * std::max(std::abs(seconds), 1.0);
+        const bool same =
+            cells[in].toDouble() == double(e.bytes) && cells[out].toDouble() == 0.0 &&
+            cells[all].toDouble() == double(e.bytes) &&
+            cells[times].toDouble() == double(e.requests) &&
+            std::abs(cells[time].toDouble() - seconds) <= 1e-6 * std::max(std::abs(seconds), 1.0);
         if (!same)
             differences << QStringLiteral("row %1 | %2: in %3, out %4, all %5, seconds %6, "
                                           "requests %7; expected in %8, out 0, all %8, seconds "
@@ -416,7 +415,7 @@ int main(int argc, char** argv)
     SystemEnvironment environment;
     ScopedEnvironment installed(environment);
     const QByteArray setting = qgetenv("BENCH_SQUID_LINES");
-    const int lines = argc > 1              ? std::atoi(argv[1])
+    const int lines = argc > 1             ? std::atoi(argv[1])
                       : !setting.isEmpty() ? setting.toInt()
                                            : kDefaultLines;
     if (lines <= 0) {
@@ -475,8 +474,8 @@ int main(int argc, char** argv)
         bool read = true;
         floorTimes.push_back(
             bench::seconds([&] { read = plainParse(logDir, zone, first, last, &parse); }));
-        weekFloorTimes.push_back(
-            bench::seconds([&] { read = read && plainParse(logDir, zone, weekFrom, weekTo, &weekParse); }));
+        weekFloorTimes.push_back(bench::seconds(
+            [&] { read = read && plainParse(logDir, zone, weekFrom, weekTo, &weekParse); }));
         if (!read)
             return 1;
     }
@@ -537,8 +536,7 @@ int main(int argc, char** argv)
     bench::report("trafficreport squid, first", cold.seconds, floorSeconds);
     std::printf("trafficreport squid, first: %.0f lines/s, %.0f lines per CPU second "
                 "(%.3f s of CPU); peak resident %.1f MiB\n",
-                double(parse.lines) / cold.seconds, coreRate, cold.cpuSeconds,
-                mib(cold.peakBytes));
+                double(parse.lines) / cold.seconds, coreRate, cold.cpuSeconds, mib(cold.peakBytes));
     bench::report("trafficreport squid, repeated", warmSeconds, floorSeconds);
     std::printf("trafficreport squid, repeated: peak resident %.1f MiB\n", mib(warmPeak));
     bench::report("trafficreport squid, week", bench::median(weekTimes), weekFloorSeconds);

@@ -408,6 +408,38 @@ private slots:
         QCOMPARE(other.out, russian.out);
     }
 
+    // A Squid log: the same report in every locale, its days in the time
+    // zone the window's settings name even when every option is given.
+    void squidLogInEveryLocaleAndTheStoredTimeZone()
+    {
+        SampleLogOptions options;
+        options.records = 3000;
+        options.seed = 7;
+        options.squid = true;
+        writeSampleLog(logDir(), workDir(), options);
+        QDir().mkpath(configDir());
+        auto storeZone = [this](const char* zone) {
+            QFile ini(configDir() + QStringLiteral("/trafficacct.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(QByteArray("[TForm1]\nSquidTimeZone=") + zone + "\n");
+        };
+        const QDate day = sampleFirstDay().addDays(3);
+        const QStringList arguments =
+            baseArguments() + periodArguments({day, day}) + thresholdArguments(ReportThresholds());
+        storeZone("UTC+04:00");
+        const Run c = run(arguments, QStringLiteral("C.UTF-8"));
+        const Run russian = run(arguments, QStringLiteral("ru_RU.UTF-8"));
+        QCOMPARE(c.code, 0);
+        QCOMPARE(russian.code, 0);
+        QVERIFY(tsvRows(c.out).size() > 3);
+        QCOMPARE(russian.out, c.out);
+        storeZone("UTC-08:00");
+        const Run west = run(arguments, QStringLiteral("C.UTF-8"));
+        QCOMPARE(west.code, 0);
+        QVERIFY(tsvRows(west.out).size() > 3);
+        QVERIFY(west.out != c.out);
+    }
+
     void sortOrders_data()
     {
         QTest::addColumn<QString>("sort");

@@ -278,11 +278,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments,
     }
 
     out.settingsPath = values.value(QStringLiteral("settings"), windowSettingsPath());
+    // How the log is read (its format, a Squid log's logformat line and
+    // time zone) is always the window's, whatever the options give.
+    const WindowSettings window = defaults(out.settingsPath);
+    command.logSettings = window;
     if (needDefaults) {
-        const WindowSettings window = defaults(out.settingsPath);
         if (!logGiven)
             command.request.logDirectory = window.logDirectory;
-        command.logSettings = window;
         if (!values.contains(QStringLiteral("min-kbytes"))) {
             thresholds.trafficOn = window.thresholds.trafficOn;
             thresholds.kilobytes = window.thresholds.kilobytes;

@@ -50,9 +50,9 @@ std::vector<Part> listParts(const QString& path, bool folder)
             Part part;
             part.path = file;
             part.identity = *identity;
-            part.cacheable = gzip || (folder && QFileInfo(file).fileName().compare(
-                                                    QLatin1String("access.log"),
-                                                    Qt::CaseInsensitive) != 0);
+            part.cacheable =
+                gzip || (folder && QFileInfo(file).fileName().compare(QLatin1String("access.log"),
+                                                                      Qt::CaseInsensitive) != 0);
             const auto known = byFirstLine.find(identity->firstLine);
             if (known == byFirstLine.end()) {
                 byFirstLine.emplace(identity->firstLine, parts.size());
@@ -61,7 +61,8 @@ std::vector<Part> listParts(const QString& path, bool folder)
             }
             Part& other = parts[known->second];
             const bool otherGzip = LogFileBytes::isGzip(other.path);
-            if ((otherGzip && !gzip) || (otherGzip == gzip && part.identity.size > other.identity.size))
+            if ((otherGzip && !gzip) ||
+                (otherGzip == gzip && part.identity.size > other.identity.size))
                 other = std::move(part);
         }
         if (!vanished || listing == 2)
@@ -116,8 +117,8 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& f
                         continue;
                     }
                 }
-                part.totals = readSquidFileTotals(part.path, format, zone,
-                                                  LogFileBytes::isGzip(part.path));
+                part.totals =
+                    readSquidFileTotals(part.path, format, zone, LogFileBytes::isGzip(part.path));
                 part.parsed = true;
                 // Kept only when the file did not change while it was read.
                 if (part.cacheable) {
@@ -156,8 +157,7 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& f
             const std::string& text = part.totals.texts[t];
             const auto found = textIndex.try_emplace(text, quint32(m_texts.size()));
             if (found.second)
-                m_texts.push_back(
-                    QString::fromUtf8(text.data(), qsizetype(text.size())));
+                m_texts.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
             remap[t] = found.first->second;
         }
         for (SquidFileTotals::Group g : part.totals.groups) {
@@ -181,7 +181,8 @@ const std::vector<TableFieldDef>& SquidTotalsTable::fields() const
     static const std::vector<TableFieldDef> defs = {
         {QStringLiteral("DATE"), ftDate, 0, 0, 'D', 8},
         {QStringLiteral("TYPE"), ftSmallint, 0, 0, 'N', 4},
-        {QStringLiteral("SITE"), ftString, SquidRecord::kSiteWidth, 0, 'C', SquidRecord::kSiteWidth},
+        {QStringLiteral("SITE"), ftString, SquidRecord::kSiteWidth, 0, 'C',
+         SquidRecord::kSiteWidth},
         {QStringLiteral("IP_NUMBER"), ftString, 39, 0, 'C', 39},
         {QStringLiteral("USERNAME"), ftString, 64, 0, 'C', 64},
         {QStringLiteral("BYTESIN"), ftFloat, 0, 0, 'B', 8},
