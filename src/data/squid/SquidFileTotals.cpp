@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSysInfo>
+#include <cstring>
 #include <deque>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +21,11 @@ namespace {
 
 constexpr int kFirstLineBytes = 256;
 const char kMagic[] = "SQUIDTOTALS";
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
+// The groups are kept as the bytes of their array: the cache is read back
+// by the machine that wrote it, and a different layout is made anew.
+constexpr quint32 kGroupLayout = quint32(sizeof(SquidFileTotals::Group)) |
+                                 (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 0 : 0x8000u);
 
 struct GroupKey
 {
@@ -230,11 +236,9 @@ void writeTotals(QDataStream& out, const SquidFileTotals& t)
     out << quint32(t.texts.size());
     for (const std::string& text : t.texts)
         out << QByteArray(text.data(), qsizetype(text.size()));
-    out << quint32(t.groups.size());
-    for (const SquidFileTotals::Group& g : t.groups)
-        out << qint32(g.day) << qint32(g.type) << quint32(g.site) << quint32(g.client)
-            << quint32(g.login) << qint64(g.lines) << qint64(g.bytesIn) << qint64(g.bytesOut)
-            << qint64(g.elapsedMs);
+    out << kGroupLayout
+        << QByteArray::fromRawData(reinterpret_cast<const char*>(t.groups.data()),
+                                   qsizetype(t.groups.size() * sizeof(SquidFileTotals::Group)));
 }
 
 bool readTotals(QDataStream& in, SquidFileTotals& t)
@@ -252,28 +256,19 @@ bool readTotals(QDataStream& in, SquidFileTotals& t)
         in >> text;
         t.texts.emplace_back(text.constData(), size_t(text.size()));
     }
-    quint32 groupCount = 0;
-    in >> groupCount;
-    for (quint32 i = 0; i < groupCount && in.status() == QDataStream::Ok; ++i) {
-        SquidFileTotals::Group g;
-        qint32 day, type;
-        quint32 site, client, login;
-        qint64 n, bytesIn, bytesOut, elapsed;
-        in >> day >> type >> site >> client >> login >> n >> bytesIn >> bytesOut >> elapsed;
-        if (site >= textCount || client >= textCount || login >= textCount)
+    quint32 layout = 0;
+    QByteArray block;
+    in >> layout >> block;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || layout != kGroupLayout ||
+        block.size() % qsizetype(sizeof(SquidFileTotals::Group)) != 0)
+        return false;
+    t.groups.resize(size_t(block.size()) / sizeof(SquidFileTotals::Group));
+    std::memcpy(t.groups.data(), block.constData(), size_t(block.size()));
+    for (const SquidFileTotals::Group& g : t.groups) {
+        if (g.site >= textCount || g.client >= textCount || g.login >= textCount)
             return false;
-        g.day = day;
-        g.type = type;
-        g.site = site;
-        g.client = client;
-        g.login = login;
-        g.lines = n;
-        g.bytesIn = bytesIn;
-        g.bytesOut = bytesOut;
-        g.elapsedMs = elapsed;
-        t.groups.push_back(g);
     }
-    return in.status() == QDataStream::Ok && in.atEnd();
+    return true;
 }
 
 quint32 checksum(const QByteArray& bytes)

@@ -26,11 +26,14 @@ struct SquidFileTotals
         std::uint32_t site = 0; // indexes into texts
         std::uint32_t client = 0;
         std::uint32_t login = 0;
+        std::int32_t unused = 0; // no padding: the cache keeps groups as bytes
         std::int64_t lines = 0;
         std::int64_t bytesIn = 0;  // to the client
         std::int64_t bytesOut = 0; // from the client
         std::int64_t elapsedMs = 0;
     };
+
+    static_assert(sizeof(Group) == 56, "a group has no padding");
 
     std::vector<std::string> texts; // UTF-8, each once
     std::vector<Group> groups;      // in the order first met

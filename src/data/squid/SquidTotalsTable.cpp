@@ -148,6 +148,10 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& f
         std::rethrow_exception(error);
 
     // One table of texts for all the files; groups in the files' order.
+    size_t groups = 0;
+    for (const Part& part : parts)
+        groups += part.totals.groups.size();
+    m_groups.reserve(groups);
     std::unordered_map<std::string, quint32> textIndex;
     for (const Part& part : parts) {
         if (part.parsed)
