@@ -11,7 +11,7 @@
 #define TRAFFIC_VERSION "?"
 #endif
 
-AboutDialog::AboutDialog(const QString& logFile, const QString& workFolder,
+AboutDialog::AboutDialog(const QString& logFile, const QString& logKind, const QString& workFolder,
                          const QString& settingsFile, QWidget* parent)
     : QDialog(parent)
 {
@@ -20,11 +20,14 @@ AboutDialog::AboutDialog(const QString& logFile, const QString& workFolder,
     QStringList lines{
         QStringLiteral("Учёт Internet-трафика, версия %1").arg(QStringLiteral(TRAFFIC_VERSION))};
     lines += QString::fromStdString(licenceText()).trimmed().split(QLatin1Char('\n'));
+    lines << QStringLiteral("Читает журнал прокси-сервера в формате dBase (history.dbf) или "
+                            "журнал Squid (access.log с ротациями, в том числе сжатыми gzip).");
     lines << QStringLiteral("Использует Qt %1 (GNU LGPL 3) с Qt Charts (GNU GPL 3), SQLite, "
                             "pxlib, libxlsxwriter")
                  .arg(QString::fromLatin1(qVersion()))
           << QString()
           << QStringLiteral("Журнал прокси-сервера: %1").arg(QDir::toNativeSeparators(logFile))
+          << QStringLiteral("Формат журнала: %1").arg(logKind)
           << QStringLiteral("Рабочая папка: %1").arg(QDir::toNativeSeparators(workFolder))
           << QStringLiteral("Файл настроек: %1").arg(QDir::toNativeSeparators(settingsFile));
     m_text = new QLabel(lines.join(QLatin1Char('\n')), this);

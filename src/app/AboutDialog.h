@@ -12,8 +12,9 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    AboutDialog(const QString& logFile, const QString& workFolder, const QString& settingsFile,
-                QWidget* parent = nullptr);
+    // `logKind` names the log's format ("Squid (access.log)").
+    AboutDialog(const QString& logFile, const QString& logKind, const QString& workFolder,
+                const QString& settingsFile, QWidget* parent = nullptr);
 
     // The whole text shown, lines separated by "\n".
     QString text() const;

@@ -7,6 +7,7 @@
 #include "controls/ErrorReport.h"
 #include "controls/FormStorage.h"
 #include "controls/WaitCursor.h"
+#include "report/LogSource.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"
 
@@ -62,7 +63,7 @@ QString TForm1::settingsFileName() const
 
 void TForm1::N6Click()
 {
-    AboutDialog about(LogDirectory() + QStringLiteral("history.dbf"), QDir::currentPath(),
-                      settingsFileName(), this);
+    AboutDialog about(LogSource::tablePath(LogDirectory()), m_logTab->logKindText(),
+                      QDir::currentPath(), settingsFileName(), this);
     Environment::current().part<WindowDialogs>().showDialog(about);
 }

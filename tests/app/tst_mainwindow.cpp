@@ -304,6 +304,7 @@ private slots:
                  qPrintable(text));
         QVERIFY(lines.contains("Журнал прокси-сервера: " +
                                QDir::toNativeSeparators(logDir() + "history.dbf")));
+        QVERIFY(lines.contains("Формат журнала: dBase (history.dbf)"));
         QVERIFY(lines.contains("Рабочая папка: " + QDir::toNativeSeparators(m_dir->path())));
         QVERIFY(lines.contains("Файл настроек: " + QDir::toNativeSeparators(iniPath())));
     }

@@ -92,6 +92,22 @@ private slots:
         QVERIFY(m_reports->texts.isEmpty());
     }
 
+    void aboutNamesTheSquidLog()
+    {
+        TForm1 form;
+        showActive(form);
+        ScopedDialogs scoped;
+        QString text;
+        scoped.dialogs.onDialog = [&](QDialog& dialog) {
+            text = dialog.findChild<QLabel*>("AboutText")->text();
+        };
+        form.N6->trigger();
+        const QStringList lines = text.split('\n');
+        QVERIFY2(lines.contains("Журнал прокси-сервера: " + QDir::toNativeSeparators(logDir())),
+                 qPrintable(text));
+        QVERIFY2(lines.contains("Формат журнала: Squid (access.log)"), qPrintable(text));
+    }
+
     void reportsTheSquidLog()
     {
         TForm1 form;
