@@ -119,7 +119,8 @@ void LogTab::createCommands()
     CheckBox1->setGeometry(480, 7, 300, 17);
     // In the place of the unprocessed-only switch, which a Squid log does not need.
     SquidNote = named(new QLabel(Panel4), "SquidNote");
-    SquidNote->setGeometry(392, 8, 420, 16);
+    SquidNote->setGeometry(392, 1, 420, 28);
+    SquidNote->setWordWrap(true);
     SquidNote->setText(LogPass::squidPassReason());
     SquidNote->hide();
     LogStatus = named(new QLabel(this), "LogStatus");
