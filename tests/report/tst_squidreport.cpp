@@ -8,8 +8,10 @@
 #include "data/squid/SquidLog.h"
 #include "data/squid/SquidTotalsTable.h"
 #include "report/LogSource.h"
+#include "report/ReportQuery.h"
 #include "report/ReportTable.h"
 #include "support/TestEnvironment.h"
+#include "support/WorkProgress.h"
 
 #include <QDir>
 #include <QHash>
@@ -347,6 +349,39 @@ private slots:
             QCOMPARE(seen(QString()).parsed, 1);
         }
         SquidLogOptions::current() = SquidLogOptions();
+    }
+
+    // Reading the files counts them as the work's progress, and a stop
+    // asked ends the reading (and the report) before its end.
+    void readingShowsProgressAndStops()
+    {
+        TestEnvironment environment;
+        QTemporaryDir dir;
+        const QString logDir = dir.filePath("log");
+        SampleLogOptions options;
+        options.records = 2000;
+        options.hosts = 50;
+        options.squid = true;
+        writeSampleLog(logDir, dir.path(), options);
+        const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
+
+        WorkProgress progress;
+        {
+            const WorkProgress::Scope scope(&progress);
+            const auto totals = SquidTotalsTable::open(logDir);
+            QVERIFY(totals->recordCount() > 0);
+        }
+        QCOMPARE(progress.total(), qint64(files));
+        QCOMPARE(progress.done(), qint64(files));
+
+        WorkProgress stopped;
+        stopped.requestStop();
+        LocalSqlWork work;
+        work.progress = &stopped;
+        const QString sql = reportSql(logDir + "/", {sampleFirstDay(), sampleLastDay()},
+                                      QStringLiteral("TimeAll"), StaffMatch::ByAddress);
+        QVERIFY_THROWS_EXCEPTION(
+            EAbort, runLocalSql(dir.path(), sql, false, LogSource::openForReport, work));
     }
 
     // Totals answer only a grouping that counts and sums: any other

@@ -68,7 +68,7 @@ public:
     {
         m_registry.progressSource = m_registry.indexOf(source);
         if (m_registry.progress)
-            m_registry.progress->setTotal(source->recordCount());
+            m_registry.progress->restart(source->recordCount());
     }
 
     // The bindings of every reference of `st`, opening files on first use;
@@ -441,6 +441,8 @@ LocalSqlResult runStatement(const QString& directory, const QString& sql, bool l
 LocalSqlResult runLocalSql(const QString& directory, const QString& sql, bool live,
                            const TableOpener& opener, const LocalSqlWork& work)
 {
+    // Tables opened for the statement may report how their reading goes.
+    const WorkProgress::Scope scope(work.progress);
     try {
         return runStatement(directory, sql, live, opener, work);
     } catch (const EDatabaseError&) {

@@ -157,7 +157,8 @@ std::optional<SquidFileIdentity> SquidFileIdentity::of(const QString& path)
 }
 
 SquidFileTotals readSquidFileTotals(const QString& path, const SquidFormat& format,
-                                    const QTimeZone& zone, bool closed)
+                                    const QTimeZone& zone, bool closed,
+                                    const std::function<bool()>& stop)
 {
     const bool gzip = LogFileBytes::isGzip(path);
     LogFileBytes source(path, gzip);
@@ -176,6 +177,8 @@ SquidFileTotals readSquidFileTotals(const QString& path, const SquidFormat& form
     std::string buf;
     bool longLine = false; // inside a line over the limit
     for (;;) {
+        if (stop && stop())
+            throw EAbort();
         const qint64 n = source.read(buf, LogFileBytes::kChunk, &error);
         if (n < 0)
             throw EDatabaseError(formatMessage("%s: %s", path, error));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimeZone>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,8 +59,11 @@ struct SquidFileIdentity
 // Reads the whole lines of `path` (gzip by its name) into totals, days in
 // `zone`. A closed file's last line without a line end counts as skipped;
 // an open file's is not read yet. Throws EDatabaseError when it cannot be read.
+// `stop`, when given, is asked now and then; when it says true the reading
+// ends with EAbort.
 SquidFileTotals readSquidFileTotals(const QString& path, const SquidFormat& format,
-                                    const QTimeZone& zone, bool closed);
+                                    const QTimeZone& zone, bool closed,
+                                    const std::function<bool()>& stop = {});
 
 // The cache of closed files' totals in a folder, one file per log file,
 // named by the log file's first line, format and zone (so that a rename or

@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/squid/LogFileBytes.h"
 #include "data/squid/SquidRecord.h"
+#include "support/WorkProgress.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -103,6 +104,12 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& f
                                                              : options.logFormat.simplified(),
                                  QString::fromLatin1(zone.id()));
 
+    // The work's progress counts the files read; a stop asked ends the reading.
+    WorkProgress* progress = WorkProgress::current();
+    if (progress)
+        progress->restart(qint64(parts.size()));
+    const std::function<bool()> stop = [progress] { return progress && progress->stopRequested(); };
+
     // Each thread takes the next file; the first error stops the others.
     std::atomic<size_t> next{0};
     std::exception_ptr error;
@@ -114,11 +121,15 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& f
                 if (part.cacheable) {
                     if (std::optional<SquidFileTotals> kept = cache.load(part.identity)) {
                         part.totals = std::move(*kept);
+                        if (progress)
+                            progress->advance(1);
                         continue;
                     }
                 }
-                part.totals =
-                    readSquidFileTotals(part.path, format, zone, LogFileBytes::isGzip(part.path));
+                part.totals = readSquidFileTotals(part.path, format, zone,
+                                                  LogFileBytes::isGzip(part.path), stop);
+                if (progress)
+                    progress->advance(1);
                 part.parsed = true;
                 // Kept only when the file did not change while it was read.
                 if (part.cacheable) {
