@@ -124,6 +124,18 @@ class TestSquidReport : public QObject
         return sums;
     }
 
+    // The sample's traffic as a Squid log folder of `records` lines to
+    // `hosts` servers, its staff tables in `workDir`.
+    static void writeSquidSample(const QString& logDir, const QString& workDir, int records,
+                                 int hosts)
+    {
+        SampleLogOptions options;
+        options.records = records;
+        options.hosts = hosts;
+        options.squid = true;
+        writeSampleLog(logDir, workDir, options);
+    }
+
     // The logins of the folder's lines, each with the addresses it came from.
     static QHash<QString, QSet<QString>> loginsOf(const QString& logDir)
     {
@@ -192,11 +204,7 @@ private slots:
         TestEnvironment environment;
         QTemporaryDir dir;
         const QString logDir = dir.filePath("log");
-        SampleLogOptions options;
-        options.records = 6000;
-        options.hosts = 300;
-        options.squid = true;
-        writeSampleLog(logDir, dir.path(), options);
+        writeSquidSample(logDir, dir.path(), 6000, 300);
         QVERIFY(QFileInfo::exists(logDir + "/access.log"));
         QVERIFY(QFileInfo::exists(logDir + "/access.log.1"));
         QVERIFY(QFileInfo::exists(logDir + "/access.log.2.gz"));
@@ -257,11 +265,7 @@ private slots:
         TestEnvironment environment;
         QTemporaryDir dir;
         const QString logDir = dir.filePath("log");
-        SampleLogOptions options;
-        options.records = 3000;
-        options.hosts = 100;
-        options.squid = true;
-        writeSampleLog(logDir, dir.path(), options);
+        writeSquidSample(logDir, dir.path(), 3000, 100);
         SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
         SquidLogOptions::current().cacheFolder = dir.filePath("cache");
         const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
@@ -358,11 +362,7 @@ private slots:
         TestEnvironment environment;
         QTemporaryDir dir;
         const QString logDir = dir.filePath("log");
-        SampleLogOptions options;
-        options.records = 2000;
-        options.hosts = 50;
-        options.squid = true;
-        writeSampleLog(logDir, dir.path(), options);
+        writeSquidSample(logDir, dir.path(), 2000, 50);
         const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
 
         WorkProgress progress;
@@ -414,11 +414,7 @@ private slots:
         QFETCH(bool, answered);
         TestEnvironment environment;
         QTemporaryDir dir;
-        SampleLogOptions options;
-        options.records = 2000;
-        options.hosts = 50;
-        options.squid = true;
-        writeSampleLog(dir.filePath("log"), dir.path(), options);
+        writeSquidSample(dir.filePath("log"), dir.path(), 2000, 50);
         const TableOpener totals = [](const QString& path, bool forWriting) {
             return LogSource::openForReport(path, forWriting);
         };

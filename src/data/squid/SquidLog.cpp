@@ -95,28 +95,35 @@ SquidLogTable::SquidLogTable(const QString& path, bool folder, SquidFormat forma
 
 SquidLogTable::~SquidLogTable() = default;
 
-std::unique_ptr<SquidLogTable> SquidLogTable::open(const QString& path,
-                                                   const SquidLogOptions& options)
+SquidReading SquidReading::prepare(const QString& path, const SquidLogOptions& options)
 {
     const QFileInfo info(path);
     if (!info.exists())
         throw EDatabaseError(formatMessage("%s: журнал Squid не найден", path));
-    const bool folder = info.isDir();
-    if (folder && !folderHoldsLog(path))
+    SquidReading reading;
+    reading.folder = info.isDir();
+    if (reading.folder && !SquidLogTable::folderHoldsLog(path))
         throw EDatabaseError(formatMessage("%s: в папке нет журнала Squid (access.log)", path));
-    if (!folder && !info.isFile())
+    if (!reading.folder && !info.isFile())
         throw EDatabaseError(formatMessage("%s: это не файл журнала", path));
-    SquidFormat format = SquidFormat::parse(options.logFormat);
-    if (!format.isValid())
-        throw EDatabaseError(formatMessage("%s: %s", path, format.error()));
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    reading.format = SquidFormat::parse(options.logFormat);
+    if (!reading.format.isValid())
+        throw EDatabaseError(formatMessage("%s: %s", path, reading.format.error()));
+    reading.zone = QTimeZone::systemTimeZone();
     if (!options.timeZoneId.isEmpty()) {
-        zone = QTimeZone(options.timeZoneId.toLatin1());
-        if (!zone.isValid())
+        reading.zone = QTimeZone(options.timeZoneId.toLatin1());
+        if (!reading.zone.isValid())
             throw EDatabaseError(formatMessage("Неизвестный часовой пояс %s", options.timeZoneId));
     }
-    std::unique_ptr<SquidLogTable> table(
-        new SquidLogTable(path, folder, std::move(format), std::move(zone)));
+    return reading;
+}
+
+std::unique_ptr<SquidLogTable> SquidLogTable::open(const QString& path,
+                                                   const SquidLogOptions& options)
+{
+    SquidReading reading = SquidReading::prepare(path, options);
+    std::unique_ptr<SquidLogTable> table(new SquidLogTable(
+        path, reading.folder, std::move(reading.format), std::move(reading.zone)));
     table->refresh();
     return table;
 }

@@ -26,6 +26,18 @@ struct SquidLogOptions
     static SquidLogOptions& current();
 };
 
+// What reading the Squid log at `path` (a folder or one file) takes, each
+// part checked: the log is there, its format and time zone are known.
+struct SquidReading
+{
+    bool folder = false;
+    SquidFormat format;
+    QTimeZone zone;
+
+    // Throws EDatabaseError saying what is missing or unknown.
+    static SquidReading prepare(const QString& path, const SquidLogOptions& options);
+};
+
 // A Squid access log read as a table with the dBase log's field names: ID,
 // COMPNAME, USERNAME, WGUSERNAME, IP_NUMBER, APPNAME, TYPE, DESC, STARTTIME,
 // DURATION, BYTESIN, BYTESOUT, DATE, TIME, SITE. Read only.

@@ -76,29 +76,17 @@ std::vector<Part> listParts(const QString& path, bool folder)
 std::unique_ptr<SquidTotalsTable> SquidTotalsTable::open(const QString& path,
                                                          const SquidLogOptions& options)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw EDatabaseError(formatMessage("%s: журнал Squid не найден", path));
-    if (info.isDir() && !SquidLogTable::folderHoldsLog(path))
-        throw EDatabaseError(formatMessage("%s: в папке нет журнала Squid (access.log)", path));
-    const SquidFormat format = SquidFormat::parse(options.logFormat);
-    if (!format.isValid())
-        throw EDatabaseError(formatMessage("%s: %s", path, format.error()));
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (!options.timeZoneId.isEmpty()) {
-        zone = QTimeZone(options.timeZoneId.toLatin1());
-        if (!zone.isValid())
-            throw EDatabaseError(formatMessage("Неизвестный часовой пояс %s", options.timeZoneId));
-    }
+    const SquidReading reading = SquidReading::prepare(path, options);
     std::unique_ptr<SquidTotalsTable> table(new SquidTotalsTable(path));
-    table->read(options, format, zone);
+    table->read(options, reading);
     return table;
 }
 
-void SquidTotalsTable::read(const SquidLogOptions& options, const SquidFormat& format,
-                            const QTimeZone& zone)
+void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& reading)
 {
-    std::vector<Part> parts = listParts(m_path, QFileInfo(m_path).isDir());
+    const SquidFormat& format = reading.format;
+    const QTimeZone& zone = reading.zone;
+    std::vector<Part> parts = listParts(m_path, reading.folder);
     const SquidTotalsCache cache(options.cacheFolder,
                                  options.logFormat.isEmpty() ? SquidFormat::nativeText()
                                                              : options.logFormat.simplified(),

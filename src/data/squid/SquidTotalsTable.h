@@ -47,7 +47,7 @@ public:
 
 private:
     explicit SquidTotalsTable(QString path) : m_path(std::move(path)) {}
-    void read(const SquidLogOptions& options, const SquidFormat& format, const QTimeZone& zone);
+    void read(const SquidLogOptions& options, const SquidReading& reading);
 
     QString m_path;
     std::vector<SquidFileTotals::Group> m_groups; // texts index m_texts
