@@ -405,6 +405,14 @@ private slots:
             << "select Site, sum(Type)" + from + " group by Site" << false;
         QTest::newRow("grouped by a sum")
             << "select BytesIN, count(*)" + from + " group by BytesIN" << false;
+        QTest::newRow("the log twice")
+            << QStringLiteral("select a.Site, count(*) from \"log/\" a, \"log/\" c "
+                              "where a.Site=c.Site group by a.Site")
+            << false;
+        QTest::newRow("the log in a subquery")
+            << "select Site, count(*)" + from +
+                   " and a.Site in (select Site from \"log/\") group by Site"
+            << false;
         QTest::newRow("a sum in the condition")
             << "select Site, count(*)" + from + " and a.BytesIN > 1000 group by Site" << false;
     }

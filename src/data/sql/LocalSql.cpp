@@ -165,8 +165,16 @@ int largestTable(const SqlStatement& st, const std::vector<SqlTableBinding>& bin
                : -1;
 }
 
+[[noreturn]] void refuseTotals(const TableSource& totals)
+{
+    throw EDatabaseError(
+        formatMessage("%s: итоги журнала читаются только группировкой с суммами и числом записей",
+                      totals.table()->fileName()));
+}
+
 // The reference whose table holds totals (TableFile::holdsTotals), or -1.
-// Such a table is read only as the grouped table of a plain grouping.
+// Such a table is read only as the grouped table of a plain grouping: once,
+// and not inside a subquery.
 int totalsReference(const SqlStatement& st, const std::vector<SqlTableBinding>& bindings)
 {
     int found = -1;
@@ -174,7 +182,7 @@ int totalsReference(const SqlStatement& st, const std::vector<SqlTableBinding>& 
         if (!bindings[i].source->table()->holdsTotals())
             continue;
         if (found >= 0 || !st.tables[i].topLevel)
-            return int(i); // refused below: read twice or inside a subquery
+            refuseTotals(*bindings[i].source);
         found = int(i);
     }
     return found;
@@ -225,13 +233,6 @@ bool readsTotalsRight(const GroupPushdown& plan, const TableSource& totals)
         }
     }
     return true;
-}
-
-[[noreturn]] void refuseTotals(const TableSource& totals)
-{
-    throw EDatabaseError(
-        formatMessage("%s: итоги журнала читаются только группировкой с суммами и числом записей",
-                      totals.table()->fileName()));
 }
 
 // Record numbers of a single-table "select *".
@@ -415,7 +416,7 @@ LocalSqlResult runStatement(const QString& directory, const QString& sql, bool l
     }
     if (largest)
         context.countProgressOf(largest);
-    if (totals >= 0 && (selectAll || !st.tables[size_t(totals)].topLevel))
+    if (totals >= 0 && selectAll)
         refuseTotals(*bindings[size_t(totals)].source);
     if (selectAll)
         return selectRecords(context, st, bindings);
