@@ -22,6 +22,7 @@
 #include "SampleLog.h"
 #include "app/WindowSettings.h"
 #include "data/TableFile.h"
+#include "report/LogSource.h"
 #include "support/Environment.h"
 
 #include <QCoreApplication>
@@ -503,33 +504,35 @@ int main(int argc, char** argv)
     const QString errors = dir.filePath(QStringLiteral("trafficreport.err"));
 
     // First: nothing of the log kept from before.
-    QDir(workDir + QStringLiteral("/squid-cache")).removeRecursively();
+    QDir(LogSource::totalsCacheFolder(workDir)).removeRecursively();
     const QString coldOutput = dir.filePath(QStringLiteral("first.tsv"));
     const ChildRun cold = runProgram(argumentsFor(first, last, coldOutput), errors);
     if (!cold.ok)
         return 1;
     compareReport("trafficreport squid, first", coldOutput, expected);
 
+    // `runs` runs over a period, each output checked: their times and the
+    // highest peak; false when a run failed.
+    auto repeat = [&](const char* name, const char* file, const QDate& from, const QDate& to,
+                      const ExpectedReport& wanted, std::vector<double>& times, qint64& peak) {
+        for (int i = 0; i < runs; ++i) {
+            const QString output = dir.filePath(QStringLiteral("%1-%2.tsv").arg(file).arg(i + 1));
+            const ChildRun run = runProgram(argumentsFor(from, to, output), errors);
+            if (!run.ok)
+                return false;
+            times.push_back(run.seconds);
+            peak = std::max(peak, run.peakBytes);
+            compareReport(name, output, wanted);
+        }
+        return true;
+    };
     std::vector<double> warmTimes, weekTimes;
     qint64 warmPeak = 0, weekPeak = 0;
-    for (int i = 0; i < runs; ++i) {
-        const QString output = dir.filePath(QStringLiteral("repeated-%1.tsv").arg(i + 1));
-        const ChildRun warm = runProgram(argumentsFor(first, last, output), errors);
-        if (!warm.ok)
-            return 1;
-        warmTimes.push_back(warm.seconds);
-        warmPeak = std::max(warmPeak, warm.peakBytes);
-        compareReport("trafficreport squid, repeated", output, expected);
-    }
-    for (int i = 0; i < runs; ++i) {
-        const QString output = dir.filePath(QStringLiteral("week-%1.tsv").arg(i + 1));
-        const ChildRun week = runProgram(argumentsFor(weekFrom, weekTo, output), errors);
-        if (!week.ok)
-            return 1;
-        weekTimes.push_back(week.seconds);
-        weekPeak = std::max(weekPeak, week.peakBytes);
-        compareReport("trafficreport squid, week", output, weekExpected);
-    }
+    if (!repeat("trafficreport squid, repeated", "repeated", first, last, expected, warmTimes,
+                warmPeak) ||
+        !repeat("trafficreport squid, week", "week", weekFrom, weekTo, weekExpected, weekTimes,
+                weekPeak))
+        return 1;
 
     const double warmSeconds = bench::median(warmTimes);
     const double coreRate = double(parse.lines) / std::max(cold.cpuSeconds, 1e-9);

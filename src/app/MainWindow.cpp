@@ -10,11 +10,9 @@
 #include "controls/FormStorage.h"
 #include "controls/LongWork.h"
 #include "controls/WaitCursor.h"
-#include "data/squid/SquidLog.h"
 #include "filterdialog/FilterDialog.h"
 #include "grid/AdDBGrid.h"
 #include "gridsetup/GridSetupForm.h"
-#include "report/LogSource.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -59,8 +57,7 @@ QString TForm1::storedLogDirectory()
         log.logFormat = FormStorage1->readString(WindowSettingNames::logFormat, log.logFormat);
         log.squidLogFormat = FormStorage1->readString(WindowSettingNames::squidLogFormat, {});
         log.squidTimeZone = FormStorage1->readString(WindowSettingNames::squidTimeZone, {});
-        applyLogSettings(log);
-        SquidLogOptions::current().cacheFolder = LogSource::totalsCacheFolder(QString());
+        applyLogSettings(log, QString());
     });
     return withTrailingSeparator(directory);
 }

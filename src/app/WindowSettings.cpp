@@ -60,11 +60,12 @@ WindowSettings readWindowSettingsFrom(const SettingsFile& settings)
     return out;
 }
 
-void applyLogSettings(const WindowSettings& settings)
+void applyLogSettings(const WindowSettings& settings, const QString& workDirectory)
 {
     LogSource::forcedFormat() = LogSource::formatFromText(settings.logFormat);
     SquidLogOptions::current().logFormat = settings.squidLogFormat;
     SquidLogOptions::current().timeZoneId = settings.squidTimeZone;
+    SquidLogOptions::current().cacheFolder = LogSource::totalsCacheFolder(workDirectory);
 }
 
 QString windowSettingsPath()

@@ -31,8 +31,9 @@ struct WindowSettings
 };
 
 // Makes the log settings the ones the log is read with (LogSource,
-// SquidLogOptions).
-void applyLogSettings(const WindowSettings& settings);
+// SquidLogOptions), a Squid log's totals kept in `workDirectory` ("" the
+// current folder).
+void applyLogSettings(const WindowSettings& settings, const QString& workDirectory);
 
 // Their names in the window's settings store: the window's section (its
 // class name) and one text value each, the thresholds under the names of

@@ -6,7 +6,6 @@
 #include "app/WindowSettings.h"
 #include "data/TableFile.h"
 #include "data/sql/LocalSql.h"
-#include "data/squid/SquidLog.h"
 #include "report/LogSource.h"
 #include "report/ReportExport.h"
 #include "report/ReportTsv.h"
@@ -121,9 +120,7 @@ int main(int argc, char* argv[])
                                 : command.request.workDirectory);
             processLog(work.filePath(command.request.logDirectory), meter);
         }
-        applyLogSettings(command.logSettings);
-        SquidLogOptions::current().cacheFolder =
-            LogSource::totalsCacheFolder(command.request.workDirectory);
+        applyLogSettings(command.logSettings, command.request.workDirectory);
         // The log tables the report opens, to say what lines of them were skipped.
         std::vector<std::shared_ptr<TableFile>> opened;
         ReportRequest request = command.request;

@@ -28,10 +28,10 @@ TableOpener TableCache::opener()
     return [this](const QString& path, bool forWriting) -> std::shared_ptr<TableFile> {
         const QString key = identity(path);
         if (forWriting || !m_kept.contains(key))
-            return m_open ? m_open(path, forWriting) : openTableDirectly(path, forWriting);
+            return m_open(path, forWriting);
         std::shared_ptr<TableFile>& table = m_tables[key];
         if (!table)
-            table = m_open ? m_open(path, false) : openTableDirectly(path, false);
+            table = m_open(path, false);
         return table;
     };
 }

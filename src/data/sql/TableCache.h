@@ -15,7 +15,10 @@ class TableCache
 {
 public:
     // Files are opened through `open` (empty: openTableDirectly).
-    explicit TableCache(TableOpener open = {}) : m_open(std::move(open)) {}
+    explicit TableCache(TableOpener open = {})
+        : m_open(open ? std::move(open) : TableOpener(openTableDirectly))
+    {
+    }
 
     // Forgets the tables kept and keeps the files at `paths` from now on.
     void reset(const QStringList& paths);

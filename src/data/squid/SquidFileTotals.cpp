@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kFirstLineBytes = 256;
 const char kMagic[] = "SQUIDTOTALS";
 constexpr quint32 kVersion = 2;
 // The groups are kept as the bytes of their array: the cache is read back
@@ -152,7 +151,8 @@ std::optional<SquidFileIdentity> SquidFileIdentity::of(const QString& path)
             break;
     }
     if (nl != std::string::npos)
-        id.firstLine = QByteArray(head.data(), qsizetype(std::min<size_t>(nl, kFirstLineBytes)));
+        id.firstLine =
+            QByteArray(head.data(), qsizetype(std::min<size_t>(nl, size_t(kFirstLineBytes))));
     return id;
 }
 

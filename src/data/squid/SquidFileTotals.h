@@ -48,6 +48,8 @@ struct SquidFileTotals
 // another identity.
 struct SquidFileIdentity
 {
+    static constexpr int kFirstLineBytes = 256; // of the first line that names a file
+
     QByteArray firstLine; // up to 256 bytes; empty while the file has no whole line
     qint64 size = 0;
     qint64 modifiedMs = 0;

@@ -3,6 +3,7 @@
 #include "data/DatabaseError.h"
 #include "data/FileAccess.h"
 #include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidFileTotals.h"
 #include "data/squid/SquidRecord.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 namespace {
 
 const char kLogName[] = "access.log";
-constexpr int kKeyBytes = 256; // of the first line that names a file
 constexpr int kSiteWidth = SquidRecord::kSiteWidth;
 
 // The order of a rotation by its name: dated ones by date, numbered ones
@@ -307,8 +307,9 @@ bool SquidLogTable::readFile(const QString& path)
     if (nl == std::string::npos && !(gzip && atEnd && source.complete() && !buf.empty()) &&
         buf.size() <= size_t(kMaxLine))
         return true; // no whole line yet
-    const QByteArray key =
-        QByteArray(buf.data(), qsizetype(std::min<size_t>(std::min(nl, buf.size()), kKeyBytes)));
+    const QByteArray key = QByteArray(
+        buf.data(), qsizetype(std::min<size_t>(std::min(nl, buf.size()),
+                                               size_t(SquidFileIdentity::kFirstLineBytes))));
     FileState& state = m_files[key];
 
     // Skip what was read before.
