@@ -117,15 +117,17 @@ void ReportTab::updateReportSummary()
         ReportStatus->clear();
         return;
     }
-    // The totals read the shown numeric columns only: the texts of a
-    // report of a large log are hundreds of thousands, and totals skip them.
-    const ReportTable table = reportTableOf(shownColumns(false));
-    m_totalsText = QLatin1Char(' ') + totalsText(table, m_sizeUnit);
+    // The totals read the shown numeric columns only, summed as they are
+    // read: a large log's report has hundreds of thousands of rows, and
+    // copying them would hold the window up.
+    const std::vector<ReportColumn> columns = shownColumns(false);
+    m_totalsText =
+        QLatin1Char(' ') + totalsText(columns, reportColumnTotals(*Query2, columns), m_sizeUnit);
     layOutTotals();
     const QString filter = Query2->Filter();
     ReportStatus->setText(
         QStringLiteral("Строк: %1; период %2; фильтр: %3")
-            .arg(table.rows.size())
+            .arg(Query2->ViewCount())
             .arg(periodText(m_reportPeriod), filter.isEmpty() ? QStringLiteral("нет") : filter));
 }
 

@@ -86,13 +86,21 @@ QString reportCellText(const ReportColumn& column, const QVariant& value, SizeUn
 
 QString totalsText(const ReportTable& table, SizeUnit unit)
 {
+    std::vector<QVariant> totals;
+    for (size_t c = 0; c < table.columns.size(); ++c)
+        totals.push_back(table.total(int(c)));
+    return totalsText(table.columns, totals, unit);
+}
+
+QString totalsText(const std::vector<ReportColumn>& columns, const std::vector<QVariant>& totals,
+                   SizeUnit unit)
+{
     QStringList parts;
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-        const ReportColumn& column = table.columns[c];
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const ReportColumn& column = columns[c];
         if (column.kind == ReportColumnKind::Text)
             continue;
-        parts << column.title + QLatin1Char(' ') +
-                     reportCellText(column, table.total(int(c)), unit);
+        parts << column.title + QLatin1Char(' ') + reportCellText(column, totals.at(c), unit);
     }
     return QStringLiteral("Итого (трафик в %1): ").arg(sizeUnitPlural(unit)) +
            parts.join(QStringLiteral("; "));

@@ -27,3 +27,6 @@ QString sizeUnitPlural(SizeUnit unit);
 // ...; Файлов 7" (the numeric columns of the table, in its order, by their
 // titles).
 QString totalsText(const ReportTable& table, SizeUnit unit);
+// The same line from the columns and their totals (reportColumnTotals).
+QString totalsText(const std::vector<ReportColumn>& columns, const std::vector<QVariant>& totals,
+                   SizeUnit unit);

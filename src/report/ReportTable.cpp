@@ -74,6 +74,30 @@ std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
     return rows;
 }
 
+std::vector<QVariant> reportColumnTotals(const TDataSet& dataSet,
+                                         const std::vector<ReportColumn>& columns)
+{
+    std::vector<const TField*> fields;
+    for (const ReportColumn& column : columns)
+        fields.push_back(column.kind == ReportColumnKind::Text ? nullptr
+                                                               : dataSet.FieldByName(column.field));
+    std::vector<double> sums(columns.size(), 0.0);
+    if (dataSet.Active()) {
+        for (int position = 0; position < dataSet.ViewCount(); ++position) {
+            for (size_t c = 0; c < fields.size(); ++c) {
+                if (fields[c])
+                    sums[c] += dataSet.ViewValue(position, fields[c]).toDouble();
+            }
+        }
+    }
+    std::vector<QVariant> totals(columns.size());
+    for (size_t c = 0; c < fields.size(); ++c) {
+        if (fields[c])
+            totals[c] = sums[c];
+    }
+    return totals;
+}
+
 namespace {
 
 // Runs a statement on a thread of its own, telling `progress` how far it got

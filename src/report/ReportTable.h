@@ -52,6 +52,12 @@ struct ReportTable
 std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
                                                   const std::vector<ReportColumn>& columns);
 
+// The sums of the given columns over an open dataset's view (after its
+// filter), added in view order as ReportTable::total adds them; null for a
+// text column. The rows are not kept: a large report's totals cost no copy.
+std::vector<QVariant> reportColumnTotals(const TDataSet& dataSet,
+                                         const std::vector<ReportColumn>& columns);
+
 // What a report is made from, as a program without a window gives it.
 struct ReportRequest
 {
