@@ -8,7 +8,8 @@
 // "report_window: <seconds> s, floor <seconds> s, ratio <x>", medians of
 // three, the longest pause of the window's events while the report ran (a
 // timer ticking every 10 ms records the gaps between its ticks) and the
-// memory the window took for the report beyond the log's own pages; exits
+// memory the window took for the report beyond the log's own pages (and
+// the heap it holds for the report, per row); exits
 // non-zero when the grid's rows differ from the floor's or when the window
 // stopped for more than 100 ms.
 #include "MainWindowBench.h"
@@ -76,12 +77,14 @@ int main(int argc, char** argv)
     QStringList windowRows, floorRows;
     qint64 longestPause = 0;
     qint64 grown = 0;
+    qint64 heapGrown = 0;
     for (int i = 0; i < runs; ++i) {
         TForm1 form;
         bench::chooseSamplePeriod(form);
         form.show();
         QApplication::processEvents();
         const qint64 residentBefore = residentBytes();
+        const qint64 heapBefore = bench::heapInUse();
         {
             // The gaps between the ticks of a timer that runs while the
             // report is built: the window's longest stop.
@@ -95,8 +98,10 @@ int main(int argc, char** argv)
             const bench::Profiled profiled;
             impl.push_back(bench::clickReport(form));
         }
-        if (i == 0)
+        if (i == 0) {
             grown = residentBytes() - residentBefore;
+            heapGrown = bench::heapInUse() - heapBefore;
+        }
         const QString sql = form.Query2->SQLText();
         LocalSqlResult result;
         floor.push_back(
@@ -113,9 +118,19 @@ int main(int argc, char** argv)
                 "%.1f MiB, %.0f bytes per report row\n",
                 static_cast<long long>(longestPause), double(grown - logBytes) / 1048576.0,
                 floorRows.isEmpty() ? 0.0 : double(grown - logBytes) / double(floorRows.size()));
+    std::printf("report_window: heap the report holds %.1f MiB, %.0f bytes per report row\n",
+                double(heapGrown) / 1048576.0,
+                floorRows.isEmpty() ? 0.0 : double(heapGrown) / double(floorRows.size()));
     bench::checkTarget(
         "report_window pause", longestPause <= 100,
         QStringLiteral("the window stopped for %1 ms, more than 100 ms").arg(longestPause));
+    for (int r = 0; r < std::min(windowRows.size(), floorRows.size()); ++r) {
+        if (windowRows[r] != floorRows[r]) {
+            std::printf("first different row %d:\n  grid  %s\n  floor %s\n", r,
+                        qPrintable(windowRows[r]), qPrintable(floorRows[r]));
+            break;
+        }
+    }
     bench::check("report_window", !floorRows.isEmpty() && windowRows == floorRows,
                  QStringLiteral("the grid holds %1 rows, the SQL report %2")
                      .arg(windowRows.size())

@@ -71,7 +71,7 @@ SqliteHandle openSqlConnection()
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // temp_store stays on its default: in memory it made grouping slower.
-    execSql(db.get(), "PRAGMA threads=2; PRAGMA cache_size=-8000;");
+    execSql(db.get(), "PRAGMA threads=0; PRAGMA cache_size=-8000;");
     return db;
 }
 
