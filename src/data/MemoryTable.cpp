@@ -14,7 +14,7 @@ namespace {
 //   LongLong  qlonglong: the number
 //   Bool      bool: 0 or 1
 //   Double    double: its bits
-//   Text      QString: offset of its length and bytes in the text buffer
+//   Text      QString: where its length and bytes are kept (m_texts)
 //   Date      QDate: its Julian day
 //   Other     anything else: index of the QVariant kept as it is
 using Kind = MemoryTable::Cell::Kind;
@@ -35,6 +35,17 @@ void MemoryTable::reserveRows(size_t count)
         c.bits.reserve(count);
     }
     m_deleted.reserve(count);
+}
+
+void MemoryTable::compact()
+{
+    for (Column& c : m_columns) {
+        c.kinds.shrink_to_fit();
+        c.bits.shrink_to_fit();
+    }
+    m_deleted.shrink_to_fit();
+    m_other.shrink_to_fit();
+    m_texts.seal();
 }
 
 void MemoryTable::store(Column& column, const QVariant& value)
@@ -72,9 +83,7 @@ void MemoryTable::store(Column& column, const QVariant& value)
         const QByteArray utf8 = text.toUtf8();
         const quint32 size = quint32(utf8.size());
         kind = Text;
-        slot = m_text.size();
-        m_text.append(reinterpret_cast<const char*>(&size), sizeof size);
-        m_text.append(utf8.constData(), size_t(utf8.size()));
+        slot = quint64(reinterpret_cast<quintptr>(m_texts.keep(utf8.constData(), size)));
         break;
     }
     case QMetaType::QDate: {
@@ -134,10 +143,9 @@ MemoryTable::Cell MemoryTable::cell(int recNo, int field) const
         std::memcpy(&c.real, &bits, sizeof c.real);
         break;
     case Text: {
-        quint32 size;
-        std::memcpy(&size, m_text.data() + bits, sizeof size);
-        c.text = m_text.data() + bits + sizeof size;
-        c.size = int(size);
+        const char* kept = reinterpret_cast<const char*>(quintptr(bits));
+        c.text = InternedTexts::bytesAt(kept);
+        c.size = int(InternedTexts::sizeAt(kept));
         break;
     }
     default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/InternedTexts.h"
 #include "data/TableFile.h"
 
 #include <QString>
@@ -17,8 +18,8 @@
 //
 // Values are kept by field, compactly (a report of a large log holds
 // hundreds of thousands of rows): each cell a kind byte and eight bytes
-// (a number, a day, or where its text is), texts as UTF-8 in one buffer,
-// and only values of other kinds as QVariants. value() gives back a
+// (a number, a day, or where its text is), texts as UTF-8, each distinct
+// text once, and only values of other kinds as QVariants. value() gives back a
 // QVariant equal to the one appended, of the same type.
 class MemoryTable : public TableFile
 {
@@ -29,6 +30,10 @@ public:
     // row keeps its record number but is no row of any query.
     void appendRow(std::vector<QVariant> values, bool deleted = false);
     void reserveRows(size_t count);
+    // Called when the rows are all appended: gives back the room kept for
+    // more and what finding repeated texts needed. Rows may still be
+    // appended (their texts are then kept without looking for a copy).
+    void compact();
 
     QString fileName() const override { return m_name; }
     const std::vector<TableFieldDef>& fields() const override { return m_fields; }
@@ -72,6 +77,6 @@ private:
     QString m_name;
     std::vector<Column> m_columns;
     std::vector<bool> m_deleted;   // per row
-    std::string m_text;            // texts: a 4-byte length, then the UTF-8 bytes
+    InternedTexts m_texts;         // a Text cell's bits are where its text is kept
     std::vector<QVariant> m_other; // values of no compact kind
 };

@@ -85,6 +85,37 @@ private slots:
         QCOMPARE(t.value(2, 1).toDouble(), 2.5);
     }
 
+    // Texts that repeat are kept once, before compact() and after it they
+    // come back as appended: short and long ones (past the largest block of
+    // text), empty ones, rows appended after compact().
+    void repeatedTextsKeptOnceAndReadBack()
+    {
+        MemoryTable t({{"Site", ftString, 40}, {"Name", ftString, 50}}, "report");
+        const QString longText(300000, QChar(0x0416)); // larger than a block of text
+        std::vector<std::pair<QString, QString>> appended;
+        for (int r = 0; r < 5000; ++r) {
+            QString site = QStringLiteral("http://site%1.ru").arg(r % 1700);
+            if (r % 997 == 0)
+                site = longText + QString::number(r % 2);
+            const QString name = r % 11 == 0 ? QString("") : QStringLiteral("Сотрудник %1").arg(r % 60);
+            appended.emplace_back(site, name);
+            t.appendRow({site, name});
+            if (r == 3000)
+                t.compact();
+        }
+        t.compact();
+        for (int r = 0; r < int(appended.size()); ++r) {
+            QCOMPARE(t.value(r, 0).toString(), appended[size_t(r)].first);
+            QCOMPARE(t.value(r, 1).toString(), appended[size_t(r)].second);
+        }
+        // Before compact() a repeated text is the first copy's bytes.
+        QCOMPARE(t.cell(1701, 0).text, t.cell(1, 0).text);
+        QCOMPARE(t.cell(1994, 0).text, t.cell(0, 0).text);
+        QCOMPARE(t.cell(120, 1).text, t.cell(60, 1).text);
+        QVERIFY(t.cell(2, 0).text != t.cell(1, 0).text);
+        QCOMPARE(t.cell(997, 0).size, int(longText.toUtf8().size()) + 1);
+    }
+
     void badPositionsThrow_data()
     {
         QTest::addColumn<int>("rec");

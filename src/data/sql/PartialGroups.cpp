@@ -425,6 +425,7 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
         }
         table->appendRow(std::move(row));
     }
+    table->compact();
     return table;
 }
 

@@ -237,6 +237,7 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
         }
         if (rc != SQLITE_DONE)
             throwSqlError(db);
+        table->compact();
         return table;
     }
 
@@ -259,5 +260,6 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
             row[size_t(c)] = valueForField(row[size_t(c)], fields[size_t(c)].type);
         table->appendRow(std::move(row));
     }
+    table->compact();
     return table;
 }

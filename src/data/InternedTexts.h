@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// Texts kept once each, for tables of many rows whose texts repeat (a
+// report names each person and site on many rows). A text is kept as a
+// 4-byte length and its bytes, in blocks that never move, so that where it
+// is stays valid while the object lives; a text met again is answered with
+// the place of its first copy. seal() drops the index of texts seen, which
+// only building needs. Not thread-safe.
+class InternedTexts
+{
+public:
+    InternedTexts() = default;
+    InternedTexts(InternedTexts&&) = default;
+    InternedTexts& operator=(InternedTexts&&) = default;
+
+    // Where the text of `size` bytes at `bytes` is kept.
+    const char* keep(const char* bytes, quint32 size);
+    // The length and the bytes of a text kept at `kept`.
+    static quint32 sizeAt(const char* kept);
+    static const char* bytesAt(const char* kept) { return kept + sizeof(quint32); }
+
+    // Frees the index: texts kept later are kept anew, never looked up.
+    void seal();
+
+private:
+    char* room(size_t size);
+
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    size_t m_used = 0;     // bytes used of the last block
+    size_t m_capacity = 0; // the last block's size
+    std::unordered_map<std::string_view, const char*> m_index;
+    bool m_sealed = false;
+};
