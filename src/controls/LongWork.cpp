@@ -1,6 +1,7 @@
 #include "controls/LongWork.h"
 
 #include "data/DatabaseError.h"
+#include "support/FreedMemory.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -135,6 +136,9 @@ void LongWork::run(const QString& what, const std::function<void(WorkProgress&)>
         } catch (...) {
             failure = std::current_exception();
         }
+        // What the work held for itself is free now: the window does not
+        // keep its peak.
+        returnFreedMemory();
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
