@@ -97,7 +97,8 @@ private slots:
             QString site = QStringLiteral("http://site%1.ru").arg(r % 1700);
             if (r % 997 == 0)
                 site = longText + QString::number(r % 2);
-            const QString name = r % 11 == 0 ? QString("") : QStringLiteral("Сотрудник %1").arg(r % 60);
+            const QString name =
+                r % 11 == 0 ? QString("") : QStringLiteral("Сотрудник %1").arg(r % 60);
             appended.emplace_back(site, name);
             t.appendRow({site, name});
             if (r == 3000)
@@ -109,10 +110,13 @@ private slots:
             QCOMPARE(t.value(r, 1).toString(), appended[size_t(r)].second);
         }
         // Before compact() a repeated text is the first copy's bytes.
-        QCOMPARE(t.cell(1701, 0).text, t.cell(1, 0).text);
-        QCOMPARE(t.cell(1994, 0).text, t.cell(0, 0).text);
-        QCOMPARE(t.cell(120, 1).text, t.cell(60, 1).text);
-        QVERIFY(t.cell(2, 0).text != t.cell(1, 0).text);
+        auto at = [&t](int row, int field) {
+            return static_cast<const void*>(t.cell(row, field).text);
+        };
+        QCOMPARE(at(1701, 0), at(1, 0));
+        QCOMPARE(at(1994, 0), at(0, 0));
+        QCOMPARE(at(120, 1), at(60, 1));
+        QVERIFY(at(2, 0) != at(1, 0));
         QCOMPARE(t.cell(997, 0).size, int(longText.toUtf8().size()) + 1);
     }
 
