@@ -249,7 +249,7 @@ void ReportTab::BitBtn2Click()
     // says nothing). A missing or unreadable table, or a date the engine
     // cannot read, empties the grid and is said (by the button's handler):
     // the last report would pass for the new period's.
-    TableCache tables(LogSource::openForReport);
+    TableCache tables(LogSource::reportOpener(period));
     tables.reset({LogSource::tablePath(logDirectory)});
     LocalSqlResult result;
     std::exception_ptr failure;

@@ -14,7 +14,8 @@ constexpr size_t kLargestBlock = 256 * 1024;
 char* InternedTexts::room(size_t size)
 {
     if (m_blocks.empty() || m_capacity - m_used < size) {
-        const size_t grown = m_blocks.empty() ? kFirstBlock : std::min(m_capacity * 2, kLargestBlock);
+        const size_t grown =
+            m_blocks.empty() ? kFirstBlock : std::min(m_capacity * 2, kLargestBlock);
         m_capacity = std::max(grown, size);
         m_blocks.push_back(std::make_unique<char[]>(m_capacity));
         m_used = 0;

@@ -2,6 +2,7 @@
 
 #include "data/FieldType.h"
 
+#include <QDate>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -106,9 +107,19 @@ public:
 // The factory (defined in data/drivers/, above both formats): opens a table
 // file; the driver is chosen by extension (.dbf dBase, .db Paradox).
 std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly);
+// The local days a statement reads of a log, both included; null when it
+// reads any.
+struct DayRange
+{
+    QDate first;
+    QDate last;
+    bool isNull() const { return !first.isValid() || !last.isValid(); }
+};
 // Opens a table for reading as its totals where its format keeps them (a
-// Squid log: see SquidTotalsTable), else as openTableFile does.
-std::unique_ptr<TableFile> openTableTotals(const QString& path);
+// Squid log: see SquidTotalsTable), else as openTableFile does. With `days`,
+// the totals may leave out files whose traffic lies on other days: only a
+// statement that selects records by a DATE within those days may read it.
+std::unique_ptr<TableFile> openTableTotals(const QString& path, const DayRange& days = {});
 // Opens a table file for writing, or for reading only when it cannot be
 // written (a read-only share, no write permission): isReadOnly() tells
 // which. A file that cannot be read either throws the writing open's error.

@@ -79,11 +79,14 @@ QString kindText(Kind kind)
                                : QStringLiteral("dBase (history.dbf)");
 }
 
-std::shared_ptr<TableFile> openForReport(const QString& path, bool forWriting)
+TableOpener reportOpener(const ReportPeriod& period)
 {
-    if (forWriting)
-        return openTableDirectly(path, true);
-    return std::shared_ptr<TableFile>(openTableTotals(path));
+    const DayRange days{period.from, period.to};
+    return [days](const QString& path, bool forWriting) -> std::shared_ptr<TableFile> {
+        if (forWriting)
+            return openTableDirectly(path, true);
+        return openTableTotals(path, days);
+    };
 }
 
 QString totalsCacheFolder(const QString& workDirectory)

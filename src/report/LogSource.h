@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sql/LocalSql.h"
+#include "report/ReportPeriod.h"
 
 #include <QString>
 
@@ -36,9 +37,11 @@ QString tableNameInFolder(const QString& log);
 // "dBase (history.dbf)" or "Squid (access.log)", for the window's status line.
 QString kindText(Kind kind);
 
-// Opens a table for a report: a Squid log as its totals (SquidTotalsTable),
-// which is all a report reads, any other table as openTableDirectly does.
-std::shared_ptr<TableFile> openForReport(const QString& path, bool forWriting);
+// How the tables of a report over `period` are opened: a Squid log as its
+// totals (SquidTotalsTable) for the period's days, which is all a report
+// and the groupings of its records read (they select records by a DATE in
+// the period), any other table as openTableDirectly does.
+TableOpener reportOpener(const ReportPeriod& period);
 
 // The folder in `workDirectory` ("" the current folder) where the totals
 // of a Squid log's closed files are kept.

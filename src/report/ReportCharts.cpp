@@ -66,7 +66,7 @@ DailyTraffic runDailyTraffic(const QString& logDirectory, const QString& workDir
     TQuery query;
     query.setObjectName(QStringLiteral("DailyTraffic"));
     query.SetDatabaseName(workDirectory);
-    query.SetTableOpener(opener ? opener : TableOpener(LogSource::openForReport));
+    query.SetTableOpener(opener ? opener : LogSource::reportOpener(period));
     query.AddSQL(reportDailySql(logDirectory, period, staffMatchIn(workDirectory)));
     query.Open();
 

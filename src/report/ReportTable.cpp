@@ -155,7 +155,7 @@ ReportTable runReport(const ReportRequest& request)
     query.SetFilter(thresholdFilter(request.thresholds));
     LogSizeWatch watch;
     query.SetTableOpener(
-        watch.opener(request.opener ? request.opener : TableOpener(LogSource::openForReport)));
+        watch.opener(request.opener ? request.opener : LogSource::reportOpener(request.period)));
     if (request.progress) {
         query.SetRunner([&request](const QString& directory, const QString& sql, bool live,
                                    const TableOpener& opener) {

@@ -73,8 +73,10 @@ class TestSquidReport : public QObject
     // Site and person of each counted line, by a plain split on blanks: the
     // people of its login when the login map has the login, else those of
     // its address.
+    // With `days`, only lines whose start (end less elapsed) falls on one of
+    // those days at UTC+4.
     static QHash<QString, Sum> plainSums(const QString& logDir, const QString& workDir,
-                                         qint64* skipped)
+                                         qint64* skipped, const ReportPeriod& days = {})
     {
         QHash<int, QString> names;
         const auto users = openTableFile(workDir + "/users.db", true);
@@ -103,6 +105,15 @@ class TestSquidReport : public QObject
             const int status = f[3].mid(f[3].indexOf('/') + 1).toInt();
             if (result.contains("DENIED") || result.startsWith("NONE") || status == 407)
                 continue;
+            if (days.from.isValid()) {
+                const qint64 startMs = std::llround(f[0].toDouble() * 1000) - f[1].toLongLong();
+                const qint64 localMs = startMs + 4 * 3600 * 1000LL;
+                const qint64 day =
+                    localMs >= 0 ? localMs / 86400000 : -((-localMs + 86399999) / 86400000);
+                const QDate date = QDate(1970, 1, 1).addDays(day);
+                if (date < days.from || date > days.to)
+                    continue;
+            }
             const QString login = f[7] == "-" ? QString() : QUrl::fromPercentEncoding(f[7]);
             const QStringList people = !login.isEmpty() && byLogin.contains(login)
                                            ? byLogin.value(login)
@@ -355,6 +366,84 @@ private slots:
         SquidLogOptions::current() = SquidLogOptions();
     }
 
+    // A report over some days reads, of the closed files whose totals are
+    // kept, only those with traffic on them: the same report as a plain sum
+    // over those days' lines. A cache file whose head is damaged is not
+    // trusted to leave its file out.
+    void aPeriodReadsOnlyItsFiles()
+    {
+        TestEnvironment environment;
+        QTemporaryDir dir;
+        const QString logDir = dir.filePath("log");
+        writeSquidSample(logDir, dir.path(), 6000, 300);
+        SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
+        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
+        const QDate middle = sampleFirstDay().addDays(sampleFirstDay().daysTo(sampleLastDay()) / 2);
+        const ReportPeriod period{middle, middle.addDays(1)};
+        qint64 skipped = 0;
+        const QHash<QString, Sum> expected = plainSums(logDir, dir.path(), &skipped, period);
+        QVERIFY(expected.size() > 10);
+
+        auto leftOut = [&] {
+            return SquidTotalsTable::open(logDir, SquidLogOptions::current(),
+                                          {period.from, period.to})
+                ->filesLeftOut();
+        };
+        auto checkReport = [&] {
+            ReportRequest request;
+            request.logDirectory = logDir;
+            request.workDirectory = dir.path();
+            request.period = period;
+            const ReportTable table = runReport(request);
+            QCOMPARE(int(table.rows.size()), int(expected.size()));
+            for (const auto& row : table.rows) {
+                const QString key = row[0].toString() + '|' + row[1].toString();
+                QVERIFY2(expected.contains(key), qPrintable(key));
+                QCOMPARE(row[2].toDouble(), expected[key].bytes);
+                QCOMPARE(row[6].toInt(), expected[key].requests);
+            }
+        };
+        // Nothing kept yet: every file is read (and its totals kept).
+        QCOMPARE(leftOut(), 0);
+        checkReport();
+        const int left = leftOut();
+        QVERIFY2(left >= files - 4, qPrintable(QString::number(left)));
+        // The files left out still count their unreadable lines.
+        const auto totals =
+            SquidTotalsTable::open(logDir, SquidLogOptions::current(), {period.from, period.to});
+        QCOMPARE(totals->skipped().count, skipped);
+
+        // The days in the head of every kept file changed (the head ends in
+        // the days, three line counts and its checksum, found here as the
+        // four bytes that are the CRC-32 of all before them): not trusted,
+        // each file is read whole, found damaged and parsed again; the
+        // report stays right.
+        for (const QString& name : QDir(dir.filePath("cache")).entryList(QDir::Files)) {
+            QFile f(dir.filePath("cache/" + name));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray bytes = f.readAll();
+            int headEnd = -1;
+            for (int n = 40; n + 4 <= bytes.size() && headEnd < 0; ++n) {
+                const quint32 sum =
+                    quint32(crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(n)));
+                if (qFromBigEndian<quint32>(bytes.constData() + n) == sum)
+                    headEnd = n;
+            }
+            QVERIFY(headEnd > 0);
+            // The last day 1 January 1970: no file would seem to have
+            // traffic in the period.
+            for (int i = headEnd - 3 * 8 - 4; i < headEnd - 3 * 8; ++i)
+                bytes[i] = 0;
+            QVERIFY(f.seek(0));
+            f.write(bytes);
+        }
+        QCOMPARE(leftOut(), 0);
+        checkReport();
+        QCOMPARE(leftOut(), left);
+        SquidLogOptions::current() = SquidLogOptions();
+    }
+
     // Reading the files counts them as the work's progress, and a stop
     // asked ends the reading (and the report) before its end.
     void readingShowsProgressAndStops()
@@ -381,7 +470,9 @@ private slots:
         const QString sql = reportSql(logDir + "/", {sampleFirstDay(), sampleLastDay()},
                                       QStringLiteral("TimeAll"), StaffMatch::ByAddress);
         QVERIFY_THROWS_EXCEPTION(
-            EAbort, runLocalSql(dir.path(), sql, false, LogSource::openForReport, work));
+            EAbort,
+            runLocalSql(dir.path(), sql, false,
+                        LogSource::reportOpener({sampleFirstDay(), sampleLastDay()}), work));
     }
 
     // Totals answer only a grouping that counts and sums: any other
@@ -423,9 +514,8 @@ private slots:
         TestEnvironment environment;
         QTemporaryDir dir;
         writeSquidSample(dir.filePath("log"), dir.path(), 2000, 50);
-        const TableOpener totals = [](const QString& path, bool forWriting) {
-            return LogSource::openForReport(path, forWriting);
-        };
+        // Over every day: these statements select no period.
+        const TableOpener totals = LogSource::reportOpener({});
         if (!answered) {
             QVERIFY_THROWS_EXCEPTION(EDatabaseError, runLocalSql(dir.path(), sql, false, totals));
             return;

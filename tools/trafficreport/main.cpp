@@ -124,8 +124,9 @@ int main(int argc, char* argv[])
         // The log tables the report opens, to say what lines of them were skipped.
         std::vector<std::shared_ptr<TableFile>> opened;
         ReportRequest request = command.request;
-        request.opener = [&opened](const QString& path, bool forWriting) {
-            std::shared_ptr<TableFile> table = LogSource::openForReport(path, forWriting);
+        const TableOpener open = LogSource::reportOpener(request.period);
+        request.opener = [&opened, open](const QString& path, bool forWriting) {
+            std::shared_ptr<TableFile> table = open(path, forWriting);
             opened.push_back(table);
             return table;
         };

@@ -51,10 +51,10 @@ std::unique_ptr<TableFile> openTableFile(const QString& path, bool readOnly)
     unknownDriver(path);
 }
 
-std::unique_ptr<TableFile> openTableTotals(const QString& path)
+std::unique_ptr<TableFile> openTableTotals(const QString& path, const DayRange& days)
 {
     if (driverFor(path) == Driver::Squid)
-        return SquidTotalsTable::open(path);
+        return SquidTotalsTable::open(path, SquidLogOptions::current(), days);
     return openTableFile(path, true);
 }
 

@@ -4,6 +4,7 @@
 #include "data/squid/LogFileBytes.h"
 #include "data/squid/SquidRecord.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -20,7 +21,10 @@
 namespace {
 
 const char kMagic[] = "SQUIDTOTALS";
-constexpr quint32 kVersion = 2;
+constexpr quint32 kVersion = 3;
+// What summary() reads of a cache file: its head (identity and summary)
+// fits in it with room to spare; one that did not would be read by load().
+constexpr qint64 kHeadBytes = 16384;
 // The groups are kept as the bytes of their array: the cache is read back
 // by the machine that wrote it, and a different layout is made anew.
 constexpr quint32 kGroupLayout = quint32(sizeof(SquidFileTotals::Group)) |
@@ -233,9 +237,48 @@ QString SquidTotalsCache::pathFor(const SquidFileIdentity& identity) const
 
 namespace {
 
-void writeTotals(QDataStream& out, const SquidFileTotals& t)
+// A cache file: its head (what it was made from and the summary), the
+// head's checksum, the texts and groups, then a checksum of all before it.
+// summary() reads the head alone; load() checks the whole.
+
+void writeHead(QDataStream& out, const SquidFileIdentity& identity, const QString& format,
+               const QString& zone, const SquidFileSummary& s)
 {
-    out << qint64(t.lines) << qint64(t.skipped) << qint64(t.firstSkipped);
+    out << QByteArray(kMagic) << kVersion << identity.firstLine << identity.size
+        << identity.modifiedMs << format << zone;
+    out << qint32(s.firstDay) << qint32(s.lastDay) << qint64(s.lines) << qint64(s.skipped)
+        << qint64(s.firstSkipped);
+}
+
+// Reads a head written for `identity`, format and zone; false when it is
+// not one (another file's, another version's, damaged).
+bool readHead(QDataStream& in, const SquidFileIdentity& identity, const QString& formatText,
+              const QString& zoneId, SquidFileSummary& s)
+{
+    QByteArray magic, firstLine;
+    quint32 version = 0;
+    qint64 size = 0, modified = 0;
+    QString format, zone;
+    in >> magic >> version >> firstLine >> size >> modified >> format >> zone;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion ||
+        firstLine != identity.firstLine || size != identity.size ||
+        modified != identity.modifiedMs || format != formatText || zone != zoneId)
+        return false;
+    qint32 firstDay = 0, lastDay = 0;
+    qint64 lines = 0, skipped = 0, firstSkipped = 0;
+    in >> firstDay >> lastDay >> lines >> skipped >> firstSkipped;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    s.firstDay = firstDay;
+    s.lastDay = lastDay;
+    s.lines = lines;
+    s.skipped = skipped;
+    s.firstSkipped = firstSkipped;
+    return true;
+}
+
+void writeGroups(QDataStream& out, const SquidFileTotals& t)
+{
     out << quint32(t.texts.size());
     for (const std::string& text : t.texts)
         out << QByteArray(text.data(), qsizetype(text.size()));
@@ -244,16 +287,12 @@ void writeTotals(QDataStream& out, const SquidFileTotals& t)
                                    qsizetype(t.groups.size() * sizeof(SquidFileTotals::Group)));
 }
 
-bool readTotals(QDataStream& in, SquidFileTotals& t)
+bool readGroups(QDataStream& in, SquidFileTotals& t)
 {
-    qint64 lines = 0, skipped = 0, firstSkipped = 0;
     quint32 textCount = 0;
-    in >> lines >> skipped >> firstSkipped >> textCount;
+    in >> textCount;
     if (in.status() != QDataStream::Ok)
         return false;
-    t.lines = lines;
-    t.skipped = skipped;
-    t.firstSkipped = firstSkipped;
     for (quint32 i = 0; i < textCount && in.status() == QDataStream::Ok; ++i) {
         QByteArray text;
         in >> text;
@@ -280,6 +319,19 @@ quint32 checksum(const QByteArray& bytes)
                          uInt(bytes.size())));
 }
 
+// Reads the head at the start of `bytes` and checks it against its own
+// checksum; the stream is left after that checksum.
+bool readCheckedHead(QDataStream& in, const QByteArray& bytes, const SquidFileIdentity& identity,
+                     const QString& formatText, const QString& zoneId, SquidFileSummary& s)
+{
+    if (!readHead(in, identity, formatText, zoneId, s))
+        return false;
+    const qint64 headSize = in.device()->pos();
+    quint32 sum = 0;
+    in >> sum;
+    return in.status() == QDataStream::Ok && sum == checksum(bytes.left(headSize));
+}
+
 } // namespace
 
 std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity) const
@@ -293,27 +345,41 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     if (all.size() < 4)
         return std::nullopt;
     // The payload, then its checksum: a damaged file is made anew.
-    const QByteArray payload = all.left(all.size() - 4);
+    QByteArray payload = all.left(all.size() - 4);
     QDataStream tail(all.right(4));
     quint32 sum = 0;
     tail >> sum;
     if (sum != checksum(payload))
         return std::nullopt;
-    QDataStream in(payload);
+    QBuffer buffer(&payload);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
     in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic, firstLine;
-    quint32 version = 0;
-    qint64 size = 0, modified = 0;
-    QString format, zone;
-    in >> magic >> version >> firstLine >> size >> modified >> format >> zone;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion ||
-        firstLine != identity.firstLine || size != identity.size ||
-        modified != identity.modifiedMs || format != m_formatText || zone != m_zoneId)
+    SquidFileSummary summary;
+    if (!readCheckedHead(in, payload, identity, m_formatText, m_zoneId, summary))
         return std::nullopt;
-    SquidFileTotals totals;
-    if (!readTotals(in, totals))
+    SquidFileTotals totals = summary.withoutGroups();
+    if (!readGroups(in, totals))
         return std::nullopt;
     return totals;
+}
+
+std::optional<SquidFileSummary> SquidTotalsCache::summary(const SquidFileIdentity& identity) const
+{
+    if (m_folder.isEmpty() || identity.firstLine.isEmpty())
+        return std::nullopt;
+    QFile file(pathFor(identity));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray head = file.read(kHeadBytes);
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    QDataStream in(&buffer);
+    in.setVersion(QDataStream::Qt_6_0);
+    SquidFileSummary s;
+    if (!readCheckedHead(in, head, identity, m_formatText, m_zoneId, s))
+        return std::nullopt;
+    return s;
 }
 
 void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTotals& totals) const
@@ -322,11 +388,13 @@ void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTo
         return;
     QByteArray payload;
     {
-        QDataStream out(&payload, QIODevice::WriteOnly);
+        QBuffer buffer(&payload);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
         out.setVersion(QDataStream::Qt_6_0);
-        out << QByteArray(kMagic) << kVersion << identity.firstLine << identity.size
-            << identity.modifiedMs << m_formatText << m_zoneId;
-        writeTotals(out, totals);
+        writeHead(out, identity, m_formatText, m_zoneId, SquidFileSummary::of(totals));
+        out << checksum(payload.left(buffer.pos()));
+        writeGroups(out, totals);
     }
     QByteArray sum;
     {
@@ -339,4 +407,35 @@ void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTo
     file.write(payload);
     file.write(sum);
     file.commit();
+}
+
+SquidFileSummary SquidFileSummary::of(const SquidFileTotals& totals)
+{
+    SquidFileSummary s;
+    for (const SquidFileTotals::Group& g : totals.groups) {
+        if (g.day == SquidFileTotals::kNoDay)
+            continue;
+        if (s.firstDay == SquidFileTotals::kNoDay || g.day < s.firstDay)
+            s.firstDay = g.day;
+        if (s.lastDay == SquidFileTotals::kNoDay || g.day > s.lastDay)
+            s.lastDay = g.day;
+    }
+    s.lines = totals.lines;
+    s.skipped = totals.skipped;
+    s.firstSkipped = totals.firstSkipped;
+    return s;
+}
+
+bool SquidFileSummary::hasTrafficOn(std::int32_t first, std::int32_t last) const
+{
+    return firstDay != SquidFileTotals::kNoDay && firstDay <= last && lastDay >= first;
+}
+
+SquidFileTotals SquidFileSummary::withoutGroups() const
+{
+    SquidFileTotals t;
+    t.lines = lines;
+    t.skipped = skipped;
+    t.firstSkipped = firstSkipped;
+    return t;
 }

@@ -43,6 +43,23 @@ struct SquidFileTotals
     std::int64_t firstSkipped = 0;  // the line number of the first of them
 };
 
+// What a file's totals say without their groups: the local days of its
+// traffic and its line counts.
+struct SquidFileSummary
+{
+    std::int32_t firstDay = SquidFileTotals::kNoDay; // kNoDay: no traffic
+    std::int32_t lastDay = SquidFileTotals::kNoDay;
+    std::int64_t lines = 0;
+    std::int64_t skipped = 0;
+    std::int64_t firstSkipped = 0;
+
+    static SquidFileSummary of(const SquidFileTotals& totals);
+    // Whether any traffic of the file lies on the days [first, last].
+    bool hasTrafficOn(std::int32_t first, std::int32_t last) const;
+    // The totals of the file with its groups left out.
+    SquidFileTotals withoutGroups() const;
+};
+
 // What a file is known by: its first line (what follows a rename or a
 // gzip), its size and its modification time. A file that changes gets
 // another identity.
@@ -79,6 +96,9 @@ public:
     // The totals kept for a file of `identity`; nullopt when none are, they
     // were made from another state of the file, or the cache file is damaged.
     std::optional<SquidFileTotals> load(const SquidFileIdentity& identity) const;
+    // The summary kept for a file of `identity`, read from the head of its
+    // cache file alone (which has a checksum of its own); nullopt as load().
+    std::optional<SquidFileSummary> summary(const SquidFileIdentity& identity) const;
     // Keeps them; a cache that cannot be written is passed over.
     void save(const SquidFileIdentity& identity, const SquidFileTotals& totals) const;
     // The cache file for a log file of `identity`.

@@ -25,6 +25,7 @@ struct Part
     bool cacheable = false; // a closed file
     SquidFileTotals totals;
     bool parsed = false;
+    bool leftOut = false; // none of its traffic on the days read
 };
 
 // The folder's files, each content once: where a file lies under two names
@@ -73,16 +74,17 @@ std::vector<Part> listParts(const QString& path, bool folder)
 
 } // namespace
 
-std::unique_ptr<SquidTotalsTable> SquidTotalsTable::open(const QString& path,
-                                                         const SquidLogOptions& options)
+std::unique_ptr<SquidTotalsTable>
+SquidTotalsTable::open(const QString& path, const SquidLogOptions& options, const DayRange& days)
 {
     const SquidReading reading = SquidReading::prepare(path, options);
     std::unique_ptr<SquidTotalsTable> table(new SquidTotalsTable(path));
-    table->read(options, reading);
+    table->read(options, reading, days);
     return table;
 }
 
-void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& reading)
+void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& reading,
+                            const DayRange& days)
 {
     const SquidFormat& format = reading.format;
     const QTimeZone& zone = reading.zone;
@@ -98,6 +100,12 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
         progress->restart(qint64(parts.size()));
     const std::function<bool()> stop = [progress] { return progress && progress->stopRequested(); };
 
+    // The days read, as the totals count them.
+    const QDate epoch(1970, 1, 1);
+    const bool someDays = !days.isNull();
+    const std::int32_t firstDay = someDays ? std::int32_t(epoch.daysTo(days.first)) : 0;
+    const std::int32_t lastDay = someDays ? std::int32_t(epoch.daysTo(days.last)) : 0;
+
     // Each thread takes the next file; the first error stops the others.
     std::atomic<size_t> next{0};
     std::exception_ptr error;
@@ -106,6 +114,16 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
         for (size_t i; (i = next++) < parts.size();) {
             Part& part = parts[i];
             try {
+                if (part.cacheable && someDays) {
+                    const std::optional<SquidFileSummary> kept = cache.summary(part.identity);
+                    if (kept && !kept->hasTrafficOn(firstDay, lastDay)) {
+                        part.totals = kept->withoutGroups();
+                        part.leftOut = true;
+                        if (progress)
+                            progress->advance(1);
+                        continue;
+                    }
+                }
                 if (part.cacheable) {
                     if (std::optional<SquidFileTotals> kept = cache.load(part.identity)) {
                         part.totals = std::move(*kept);
@@ -155,6 +173,8 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     for (const Part& part : parts) {
         if (part.parsed)
             ++m_filesParsed;
+        if (part.leftOut)
+            ++m_filesLeftOut;
         std::vector<quint32> remap(part.totals.texts.size());
         for (size_t t = 0; t < part.totals.texts.size(); ++t) {
             const std::string& text = part.totals.texts[t];

@@ -16,13 +16,16 @@
 // read from the cache in SquidLogOptions::cacheFolder when its totals are
 // kept there for its present state, else parsed and its totals kept. A
 // file that also lies under another name (a rotation in progress) is read
-// once. Read only.
+// once. Opened for some days, a closed file whose kept totals say that none
+// of its traffic lies on them is left out unread (its line counts stay).
+// Read only.
 class SquidTotalsTable : public TableFile
 {
 public:
     // Throws EDatabaseError when nothing can be read or the format is unknown.
     static std::unique_ptr<SquidTotalsTable>
-    open(const QString& path, const SquidLogOptions& options = SquidLogOptions::current());
+    open(const QString& path, const SquidLogOptions& options = SquidLogOptions::current(),
+         const DayRange& days = {});
 
     QString fileName() const override { return m_path; }
     const std::vector<TableFieldDef>& fields() const override;
@@ -42,16 +45,19 @@ public:
     SquidLogTable::Skipped skipped() const { return m_skipped; }
     // The files parsed (not found in the cache) by the last open.
     int filesParsed() const { return m_filesParsed; }
+    // The files left out by the last open: none of their traffic on its days.
+    int filesLeftOut() const { return m_filesLeftOut; }
 
     enum Field { fDate, fType, fSite, fIpNumber, fUserName, fBytesIn, fBytesOut, fDuration };
 
 private:
     explicit SquidTotalsTable(QString path) : m_path(std::move(path)) {}
-    void read(const SquidLogOptions& options, const SquidReading& reading);
+    void read(const SquidLogOptions& options, const SquidReading& reading, const DayRange& days);
 
     QString m_path;
     std::vector<SquidFileTotals::Group> m_groups; // texts index m_texts
     std::vector<QString> m_texts;
     SquidLogTable::Skipped m_skipped;
     int m_filesParsed = 0;
+    int m_filesLeftOut = 0;
 };
