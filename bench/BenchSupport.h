@@ -68,6 +68,22 @@ inline qint64 heapInUse()
 #endif
 }
 
+// The peak resident size so far of the running process `pid` (its VmHWM),
+// in bytes; 0 when it cannot be read (the process has ended). Read while a
+// child runs: the peak wait4 or getrusage give for a child also counts the
+// parent's pages, which a spawned child shares until its exec.
+inline qint64 runningPeakBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
 // Profiling one case: while an object lives, a profiler started with
 // "perf record -D -1 --control fifo:CTL" records (BENCH_PERF_CONTROL=CTL
 // names that fifo); without that setting it does nothing.

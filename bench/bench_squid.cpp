@@ -46,6 +46,7 @@
 #include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -385,14 +386,19 @@ ChildRun runProgram(const QStringList& arguments, const QString& errorsPath)
         std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(spawned));
         return run;
     }
+    // The child's peak is read while it runs (see runningPeakBytes).
     int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        run.peakBytes = std::max(run.peakBytes, bench::runningPeakBytes(pid));
+        usleep(5000);
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
     run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakBytes = qint64(usage.ru_maxrss) * 1024;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!run.ok) {
         QFile text(errorsPath);

@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
 
@@ -80,14 +79,6 @@ QStringList tsvRows(const QString& path)
     return rows;
 }
 
-// The largest resident size of a finished child, in bytes.
-qint64 childPeakBytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return qint64(usage.ru_maxrss) * 1024;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,14 +117,18 @@ int main(int argc, char** argv)
     std::vector<double> command, sql, single, floor;
     QStringList sqlResult, singleResult, floorRows;
     bool ran = true;
+    qint64 commandPeak = 0; // the largest peak resident size of the program's runs
     for (int i = 0; i < runs + 1; ++i) {
         // The first run of each warms the page cache and is not counted.
         const double c = bench::seconds([&] {
             QProcess process;
             process.setProcessEnvironment(childEnvironment);
             process.start(QStringLiteral(TRAFFICREPORT_PATH), arguments);
-            if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-                process.exitCode() != 0) {
+            // Its peak is read while it runs (see runningPeakBytes).
+            while (process.state() != QProcess::NotRunning && !process.waitForFinished(5))
+                commandPeak = std::max(commandPeak, bench::runningPeakBytes(process.processId()));
+            if (process.error() == QProcess::FailedToStart ||
+                process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
                 std::fprintf(stderr, "trafficreport failed: %s\n",
                              process.readAllStandardError().constData());
                 ran = false;
@@ -164,7 +159,7 @@ int main(int argc, char** argv)
     bench::report("report SQL", bench::median(sql), bench::median(floor));
     bench::report("report SQL, one thread", bench::median(single), bench::median(floor));
     const qint64 logBytes = QFileInfo(logDir + QStringLiteral("history.dbf")).size();
-    const qint64 beyond = childPeakBytes() - logBytes;
+    const qint64 beyond = commandPeak - logBytes;
     std::printf("trafficreport peak beyond the log: %.1f MiB, %lld report rows: %.0f bytes per "
                 "row, %.1f bytes per record\n",
                 double(beyond) / 1048576.0, static_cast<long long>(floorRows.size()),
