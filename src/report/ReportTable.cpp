@@ -54,23 +54,21 @@ QVariant ReportTable::total(int column) const
     return sum;
 }
 
-std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
-                                                  const std::vector<ReportColumn>& columns)
+ReportRows readReportRows(const TDataSet& dataSet, const std::vector<ReportColumn>& columns)
 {
-    std::vector<std::vector<QVariant>> rows;
+    ReportRows rows;
     if (!dataSet.Active())
         return rows;
     std::vector<const TField*> fields;
     for (const ReportColumn& column : columns)
         fields.push_back(dataSet.FieldByName(column.field));
-    rows.reserve(size_t(dataSet.ViewCount()));
+    std::vector<QVariant> row(fields.size());
     for (int position = 0; position < dataSet.ViewCount(); ++position) {
-        std::vector<QVariant> row;
-        row.reserve(fields.size());
-        for (const TField* field : fields)
-            row.push_back(dataSet.ViewValue(position, field));
-        rows.push_back(std::move(row));
+        for (size_t c = 0; c < fields.size(); ++c)
+            row[c] = dataSet.ViewValue(position, fields[c]);
+        rows.push_back(row);
     }
+    rows.compact();
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/sql/LocalSql.h"
 #include "report/ReportQuery.h"
+#include "report/ReportRows.h"
 
 #include <QString>
 #include <QVariant>
@@ -40,7 +41,7 @@ struct ReportTable
     ReportThresholds thresholds;
     QString filter; // the filter expression in force over the rows
     std::vector<ReportColumn> columns;
-    std::vector<std::vector<QVariant>> rows;
+    ReportRows rows;
 
     // The sum of a column over the rows; null for a text column.
     QVariant total(int column) const;
@@ -49,8 +50,7 @@ struct ReportTable
 // The rows of an open dataset in its view order (after its filter), the
 // given columns' fields; the cursor does not move. Throws EDatabaseError
 // when a column names no field of the dataset; a closed dataset has no rows.
-std::vector<std::vector<QVariant>> readReportRows(const TDataSet& dataSet,
-                                                  const std::vector<ReportColumn>& columns);
+ReportRows readReportRows(const TDataSet& dataSet, const std::vector<ReportColumn>& columns);
 
 // The sums of the given columns over an open dataset's view (after its
 // filter), added in view order as ReportTable::total adds them; null for a

@@ -22,21 +22,23 @@ QByteArray reportTsv(const ReportTable& table)
     QStringList names;
     for (const ReportColumn& column : table.columns)
         names << OutputText::tsvEscaped(column.field);
-    QString text = names.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    // Built as UTF-8 row by row: a large report's text is not held twice.
+    QByteArray text = names.join(QLatin1Char('\t')).toUtf8() + '\n';
     for (const auto& row : table.rows) {
-        QStringList cells;
         for (size_t i = 0; i < table.columns.size() && i < row.size(); ++i) {
+            if (i > 0)
+                text += '\t';
             const QVariant& value = row[i];
             if (!value.isValid() || value.isNull())
-                cells << QString();
-            else if (table.columns[i].kind == ReportColumnKind::Text)
-                cells << OutputText::tsvEscaped(value.toString());
+                continue;
+            if (table.columns[i].kind == ReportColumnKind::Text)
+                text += OutputText::tsvEscaped(value.toString()).toUtf8();
             else
-                cells << tsvNumber(value.toDouble());
+                text += tsvNumber(value.toDouble()).toLatin1();
         }
-        text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        text += '\n';
     }
-    return text.toUtf8();
+    return text;
 }
 
 void writeReportTsv(const ReportTable& table, const QString& path)

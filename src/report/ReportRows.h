@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QVariant>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+class MemoryTable;
+
+// The rows of a report as it is shown, kept compactly: a report of a large
+// log has hundreds of thousands of rows, which as QVariants would cost
+// several times their worth. Values come back equal to those appended and
+// of the same type (numbers as doubles, texts as strings). Rows have the
+// width of the first one appended: a shorter row reads null past its end.
+// Copies share the rows until one of them changes.
+class ReportRows
+{
+public:
+    // One row: its values by column.
+    class Row
+    {
+    public:
+        Row(const MemoryTable* table, int row, size_t width)
+            : m_table(table), m_row(row), m_width(width)
+        {
+        }
+        QVariant operator[](size_t column) const;
+        // As operator[]; throws std::out_of_range past the row's width.
+        QVariant at(size_t column) const;
+        size_t size() const { return m_width; }
+
+        // The row's values in column order.
+        class const_iterator
+        {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = QVariant;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = QVariant;
+
+            const_iterator(const Row* row, size_t at) : m_row(row), m_at(at) {}
+            QVariant operator*() const { return (*m_row)[m_at]; }
+            const_iterator& operator++()
+            {
+                ++m_at;
+                return *this;
+            }
+            bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+            bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
+
+        private:
+            const Row* m_row;
+            size_t m_at;
+        };
+        const_iterator begin() const { return const_iterator(this, 0); }
+        const_iterator end() const { return const_iterator(this, m_width); }
+
+    private:
+        const MemoryTable* m_table;
+        int m_row;
+        size_t m_width;
+    };
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Row;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Row;
+
+        const_iterator(const ReportRows* rows, size_t at) : m_rows(rows), m_at(at) {}
+        Row operator*() const { return (*m_rows)[m_at]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
+        bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
+
+    private:
+        const ReportRows* m_rows;
+        size_t m_at;
+    };
+
+    ReportRows();
+    ReportRows(std::initializer_list<std::vector<QVariant>> rows);
+    ReportRows(const std::vector<std::vector<QVariant>>& rows);
+    ~ReportRows();
+    ReportRows(const ReportRows&);
+    ReportRows& operator=(const ReportRows&);
+    ReportRows(ReportRows&&) noexcept;
+    ReportRows& operator=(ReportRows&&) noexcept;
+
+    void push_back(const std::vector<QVariant>& row);
+    void reserve(size_t rows);
+    void clear();
+    // Gives back the room kept for more rows (call when all are appended).
+    void compact();
+
+    size_t size() const;
+    bool empty() const { return size() == 0; }
+    Row operator[](size_t row) const;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    // Makes the rows this object's own before a change.
+    void detach();
+
+    std::shared_ptr<MemoryTable> m_table; // null while no row was appended
+    size_t m_width = 0;
+};
