@@ -9,12 +9,38 @@
 
 class MemoryTable;
 
+// Walks what `Owner` gives by index (its operator[]), from `at` on.
+template <class Owner, class Value> class IndexIterator
+{
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Value;
+
+    IndexIterator(const Owner* owner, size_t at) : m_owner(owner), m_at(at) {}
+    Value operator*() const { return (*m_owner)[m_at]; }
+    IndexIterator& operator++()
+    {
+        ++m_at;
+        return *this;
+    }
+    bool operator==(const IndexIterator& o) const { return m_at == o.m_at; }
+    bool operator!=(const IndexIterator& o) const { return m_at != o.m_at; }
+
+private:
+    const Owner* m_owner;
+    size_t m_at;
+};
+
 // The rows of a report as it is shown, kept compactly: a report of a large
 // log has hundreds of thousands of rows, which as QVariants would cost
 // several times their worth. Values come back equal to those appended and
-// of the same type (numbers as doubles, texts as strings). Rows have the
-// width of the first one appended: a shorter row reads null past its end.
-// Copies share the rows until one of them changes.
+// of the same type (numbers as doubles, texts as strings). Rows are as wide
+// as the first one appended (the report's columns): a shorter row reads
+// null past its end, a longer one is cut. Copies share the rows until one
+// of them changes.
 class ReportRows
 {
 public:
@@ -32,29 +58,7 @@ public:
         size_t size() const { return m_width; }
 
         // The row's values in column order.
-        class const_iterator
-        {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = QVariant;
-            using difference_type = std::ptrdiff_t;
-            using pointer = void;
-            using reference = QVariant;
-
-            const_iterator(const Row* row, size_t at) : m_row(row), m_at(at) {}
-            QVariant operator*() const { return (*m_row)[m_at]; }
-            const_iterator& operator++()
-            {
-                ++m_at;
-                return *this;
-            }
-            bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
-            bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
-
-        private:
-            const Row* m_row;
-            size_t m_at;
-        };
+        using const_iterator = IndexIterator<Row, QVariant>;
         const_iterator begin() const { return const_iterator(this, 0); }
         const_iterator end() const { return const_iterator(this, m_width); }
 
@@ -64,29 +68,7 @@ public:
         size_t m_width;
     };
 
-    class const_iterator
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Row;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = Row;
-
-        const_iterator(const ReportRows* rows, size_t at) : m_rows(rows), m_at(at) {}
-        Row operator*() const { return (*m_rows)[m_at]; }
-        const_iterator& operator++()
-        {
-            ++m_at;
-            return *this;
-        }
-        bool operator==(const const_iterator& o) const { return m_at == o.m_at; }
-        bool operator!=(const const_iterator& o) const { return m_at != o.m_at; }
-
-    private:
-        const ReportRows* m_rows;
-        size_t m_at;
-    };
+    using const_iterator = IndexIterator<ReportRows, Row>;
 
     ReportRows();
     ReportRows(std::initializer_list<std::vector<QVariant>> rows);

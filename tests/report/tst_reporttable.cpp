@@ -70,6 +70,37 @@ class TestReportTable : public QObject
     }
 
 private slots:
+    // Rows kept compactly come back as appended, of the same types; a copy
+    // keeps its rows when the original changes; rows are as wide as the
+    // first one.
+    void rowsComeBackAsAppended()
+    {
+        ReportRows rows = {{"http://a.ru", "Иванов", 1234567.0, 0.5, 3},
+                           {"http://a.ru", QVariant(), 2.0, 0.0, 1}};
+        const ReportRows copy = rows;
+        rows.push_back({"http://b.ru", "Петров", 1e15, 7.25, 2});
+        rows.push_back({"short"});
+        rows.compact();
+        QCOMPARE(rows.size(), size_t(4));
+        QCOMPARE(copy.size(), size_t(2));
+        QCOMPARE(rows[0][0], QVariant("http://a.ru"));
+        QCOMPARE(rows[0][1], QVariant("Иванов"));
+        QCOMPARE(rows[0][2].typeId(), QMetaType::Double);
+        QCOMPARE(rows[0][2].toDouble(), 1234567.0);
+        QCOMPARE(rows[0][4].typeId(), QMetaType::Int);
+        QVERIFY(!rows[1][1].isValid());
+        QCOMPARE(rows[2][2].toDouble(), 1e15);
+        QCOMPARE(rows[2][3].toDouble(), 7.25);
+        QCOMPARE(rows[3].size(), size_t(5));
+        QCOMPARE(rows[3][0], QVariant("short"));
+        QVERIFY(!rows[3][1].isValid());
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range, rows[0].at(5));
+        QStringList seen;
+        for (const auto& row : copy)
+            seen << row[1].toString();
+        QCOMPARE(seen, QStringList({"Иванов", ""}));
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

@@ -147,6 +147,17 @@ class TestSquidReport : public QObject
         writeSampleLog(logDir, workDir, options);
     }
 
+    // The sample in `dir`/log, read at UTC+4 with its closed files' totals
+    // kept in `dir`/cache; returns the log folder.
+    static QString writeCachedSample(const QTemporaryDir& dir, int records, int hosts)
+    {
+        const QString logDir = dir.filePath("log");
+        writeSquidSample(logDir, dir.path(), records, hosts);
+        SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
+        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        return logDir;
+    }
+
     // The logins of the folder's lines, each with the addresses it came from.
     static QHash<QString, QSet<QString>> loginsOf(const QString& logDir)
     {
@@ -275,10 +286,7 @@ private slots:
     {
         TestEnvironment environment;
         QTemporaryDir dir;
-        const QString logDir = dir.filePath("log");
-        writeSquidSample(logDir, dir.path(), 3000, 100);
-        SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
-        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        const QString logDir = writeCachedSample(dir, 3000, 100);
         const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
         QVERIFY(files > 3);
 
@@ -374,10 +382,7 @@ private slots:
     {
         TestEnvironment environment;
         QTemporaryDir dir;
-        const QString logDir = dir.filePath("log");
-        writeSquidSample(logDir, dir.path(), 6000, 300);
-        SquidLogOptions::current().timeZoneId = QStringLiteral("UTC+04:00");
-        SquidLogOptions::current().cacheFolder = dir.filePath("cache");
+        const QString logDir = writeCachedSample(dir, 6000, 300);
         const int files = QDir(logDir).entryList({"access.log*"}, QDir::Files).size();
         const QDate middle = sampleFirstDay().addDays(sampleFirstDay().daysTo(sampleLastDay()) / 2);
         const ReportPeriod period{middle, middle.addDays(1)};

@@ -319,65 +319,81 @@ quint32 checksum(const QByteArray& bytes)
                          uInt(bytes.size())));
 }
 
-// Reads the head at the start of `bytes` and checks it against its own
-// checksum; the stream is left after that checksum.
-bool readCheckedHead(QDataStream& in, const QByteArray& bytes, const SquidFileIdentity& identity,
-                     const QString& formatText, const QString& zoneId, SquidFileSummary& s)
+// A stream over the bytes of a cache file (or its start).
+class CacheReader
 {
-    if (!readHead(in, identity, formatText, zoneId, s))
-        return false;
-    const qint64 headSize = in.device()->pos();
-    quint32 sum = 0;
-    in >> sum;
-    return in.status() == QDataStream::Ok && sum == checksum(bytes.left(headSize));
-}
+public:
+    explicit CacheReader(QByteArray bytes) : m_bytes(std::move(bytes)), m_buffer(&m_bytes)
+    {
+        m_buffer.open(QIODevice::ReadOnly);
+        m_in.setDevice(&m_buffer);
+        m_in.setVersion(QDataStream::Qt_6_0);
+    }
+
+    QDataStream& in() { return m_in; }
+
+    // Reads the head and checks it against its own checksum; the stream is
+    // left after that checksum.
+    bool readCheckedHead(const SquidFileIdentity& identity, const QString& formatText,
+                         const QString& zoneId, SquidFileSummary& s)
+    {
+        if (!readHead(m_in, identity, formatText, zoneId, s))
+            return false;
+        const qint64 headSize = m_buffer.pos();
+        quint32 sum = 0;
+        m_in >> sum;
+        return m_in.status() == QDataStream::Ok && sum == checksum(m_bytes.left(headSize));
+    }
+
+private:
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QDataStream m_in;
+};
 
 } // namespace
 
-std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity) const
+std::optional<QByteArray> SquidTotalsCache::read(const SquidFileIdentity& identity,
+                                                 qint64 limit) const
 {
     if (m_folder.isEmpty() || identity.firstLine.isEmpty())
         return std::nullopt;
     QFile file(pathFor(identity));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray all = file.readAll();
-    if (all.size() < 4)
+    return limit < 0 ? file.readAll() : file.read(limit);
+}
+
+std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity) const
+{
+    const std::optional<QByteArray> all = read(identity, -1);
+    if (!all || all->size() < 4)
         return std::nullopt;
     // The payload, then its checksum: a damaged file is made anew.
-    QByteArray payload = all.left(all.size() - 4);
-    QDataStream tail(all.right(4));
+    const QByteArray payload = all->left(all->size() - 4);
+    QDataStream tail(all->right(4));
     quint32 sum = 0;
     tail >> sum;
     if (sum != checksum(payload))
         return std::nullopt;
-    QBuffer buffer(&payload);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream in(&buffer);
-    in.setVersion(QDataStream::Qt_6_0);
+    CacheReader reader(payload);
     SquidFileSummary summary;
-    if (!readCheckedHead(in, payload, identity, m_formatText, m_zoneId, summary))
+    if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, summary))
         return std::nullopt;
     SquidFileTotals totals = summary.withoutGroups();
-    if (!readGroups(in, totals))
+    if (!readGroups(reader.in(), totals))
         return std::nullopt;
     return totals;
 }
 
 std::optional<SquidFileSummary> SquidTotalsCache::summary(const SquidFileIdentity& identity) const
 {
-    if (m_folder.isEmpty() || identity.firstLine.isEmpty())
+    std::optional<QByteArray> head = read(identity, kHeadBytes);
+    if (!head)
         return std::nullopt;
-    QFile file(pathFor(identity));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray head = file.read(kHeadBytes);
-    QBuffer buffer(&head);
-    buffer.open(QIODevice::ReadOnly);
-    QDataStream in(&buffer);
-    in.setVersion(QDataStream::Qt_6_0);
+    CacheReader reader(std::move(*head));
     SquidFileSummary s;
-    if (!readCheckedHead(in, head, identity, m_formatText, m_zoneId, s))
+    if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, s))
         return std::nullopt;
     return s;
 }

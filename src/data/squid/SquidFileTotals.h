@@ -105,6 +105,10 @@ public:
     QString pathFor(const SquidFileIdentity& identity) const;
 
 private:
+    // The cache file's bytes for a file of `identity` (at most `limit` of
+    // them; -1 all); nullopt when there is none.
+    std::optional<QByteArray> read(const SquidFileIdentity& identity, qint64 limit) const;
+
     QString m_folder;
     QString m_formatText;
     QString m_zoneId;
