@@ -1,6 +1,7 @@
 #include "data/sql/PartialGroups.h"
 
 #include "data/DatabaseError.h"
+#include "data/InternedTexts.h"
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlCell.h"
 
@@ -187,6 +188,73 @@ void joinSums(Accumulator& a, const Accumulator& later, bool& exact)
     exact = exact && exactWhole(first) && exactWhole(second) && exactWhole(a.real);
 }
 
+// The groups' key values as first met, kept compactly (a large log has
+// hundreds of thousands of groups): a type and eight bytes a value (its
+// number, or where its bytes are kept), each distinct text once.
+class GroupKeys
+{
+public:
+    void add(const SqlCell& c)
+    {
+        quint64 bits = 0;
+        switch (c.type) {
+        case SqlCell::Integer:
+            bits = quint64(c.i);
+            break;
+        case SqlCell::Real:
+            std::memcpy(&bits, &c.r, sizeof bits);
+            break;
+        case SqlCell::Text:
+        case SqlCell::Blob:
+            bits = quint64(reinterpret_cast<quintptr>(
+                m_texts.keep(c.data ? c.data : "", quint32(std::max(0, c.size)))));
+            break;
+        case SqlCell::Null:
+            break;
+        }
+        m_types.push_back(c.type);
+        m_bits.push_back(bits);
+    }
+
+    // Appends the `count` values of `other` from `at` on.
+    void addFrom(const GroupKeys& other, size_t at, size_t count)
+    {
+        for (size_t k = at; k < at + count; ++k)
+            add(other.cell(k));
+    }
+
+    // Value `at` as the cell it was made from.
+    SqlCell cell(size_t at) const
+    {
+        SqlCell c;
+        c.type = SqlCell::Type(m_types[at]);
+        const quint64 bits = m_bits[at];
+        switch (c.type) {
+        case SqlCell::Integer:
+            c.i = qint64(bits);
+            break;
+        case SqlCell::Real:
+            std::memcpy(&c.r, &bits, sizeof bits);
+            break;
+        case SqlCell::Text:
+        case SqlCell::Blob: {
+            const char* kept = reinterpret_cast<const char*>(quintptr(bits));
+            c.data = InternedTexts::bytesAt(kept);
+            c.size = int(InternedTexts::sizeAt(kept));
+            break;
+        }
+        case SqlCell::Null:
+            break;
+        }
+        return c;
+    }
+
+private:
+    std::vector<quint8> m_types; // SqlCell::Type per value
+    std::vector<quint64> m_bits;
+    InternedTexts m_texts;
+};
+
 QVariant variantOf(const SqlCell& c)
 {
     switch (c.type) {
@@ -252,7 +320,7 @@ struct PartialGroups::State
     bool hasExtremes = false;
 
     GroupIndex index;
-    std::vector<QVariant> groupKeys;       // keyCount per group, as first met
+    GroupKeys groupKeys;                   // keyCount per group, as first met
     std::vector<Accumulator> accumulators; // aggregates per group
     // min() and max(): aggregates per group when the plan has one; a NULL
     // cell while the group has seen no value.
@@ -289,7 +357,7 @@ void PartialGroups::add(GroupInput& input)
         const size_t group = s.index.find(key, made);
         if (made) {
             for (int k = 0; k < s.keyCount; ++k)
-                s.groupKeys.push_back(variantOf(keyCells[size_t(k)]));
+                s.groupKeys.add(keyCells[size_t(k)]);
             s.addGroup();
         }
         Accumulator* values = s.accumulators.data() + group * s.aggregates;
@@ -326,8 +394,7 @@ void PartialGroups::append(const PartialGroups& later)
         bool made = false;
         const size_t group = s.index.find(l.index.keyData(g), l.index.keySize(g), made);
         if (made) {
-            const auto keys = l.groupKeys.begin() + qsizetype(g) * s.keyCount;
-            s.groupKeys.insert(s.groupKeys.end(), keys, keys + s.keyCount);
+            s.groupKeys.addFrom(l.groupKeys, g * size_t(s.keyCount), size_t(s.keyCount));
             s.addGroup();
         }
         for (size_t a = 0; a < s.aggregates; ++a) {
@@ -398,8 +465,9 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
         std::vector<QVariant> row;
         row.reserve(fields.size());
         for (int k = 0; k < keyCount; ++k)
-            row.push_back(valueForField(std::move(s.groupKeys[g * size_t(keyCount) + size_t(k)]),
-                                        fields[size_t(k)].type));
+            row.push_back(
+                valueForField(variantOf(s.groupKeys.cell(g * size_t(keyCount) + size_t(k))),
+                              fields[size_t(k)].type));
         for (size_t a = 0; a < aggregates; ++a) {
             const Accumulator& acc = s.accumulators[g * aggregates + a];
             const TFieldType type = fields[size_t(keyCount) + a].type;

@@ -45,7 +45,7 @@ public:
     size_t size() const;
 
     // The table groupRows gives; `input` names the fields the extremes
-    // come from. Leaves the groups' keys moved out.
+    // come from.
     std::shared_ptr<MemoryTable> table(GroupInput& input,
                                        const std::vector<TableFieldDef>& keyFields);
 
