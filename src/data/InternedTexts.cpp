@@ -25,12 +25,12 @@ char* InternedTexts::room(size_t size)
     return at;
 }
 
-const char* InternedTexts::keep(const char* bytes, quint32 size)
+InternedTexts::Handle InternedTexts::keep(const char* bytes, quint32 size)
 {
     if (!m_sealed) {
         const auto found = m_index.find(std::string_view(bytes, size));
         if (found != m_index.end())
-            return found->second;
+            return handleOf(found->second);
     }
     char* kept = room(sizeof size + size);
     std::memcpy(kept, &size, sizeof size);
@@ -38,14 +38,15 @@ const char* InternedTexts::keep(const char* bytes, quint32 size)
         std::memcpy(kept + sizeof size, bytes, size);
     if (!m_sealed)
         m_index.emplace(std::string_view(kept + sizeof size, size), kept);
-    return kept;
+    return handleOf(kept);
 }
 
-quint32 InternedTexts::sizeAt(const char* kept)
+std::string_view InternedTexts::text(Handle kept)
 {
+    const char* at = reinterpret_cast<const char*>(quintptr(kept));
     quint32 size;
-    std::memcpy(&size, kept, sizeof size);
-    return size;
+    std::memcpy(&size, at, sizeof size);
+    return std::string_view(at + sizeof size, size);
 }
 
 void InternedTexts::seal()

@@ -19,17 +19,20 @@ public:
     InternedTexts(InternedTexts&&) = default;
     InternedTexts& operator=(InternedTexts&&) = default;
 
-    // Where the text of `size` bytes at `bytes` is kept.
-    const char* keep(const char* bytes, quint32 size);
-    // The length and the bytes of a text kept at `kept`.
-    static quint32 sizeAt(const char* kept);
-    static const char* bytesAt(const char* kept) { return kept + sizeof(quint32); }
+    // Where a text is kept, in the eight bytes a table keeps per value.
+    using Handle = quint64;
+
+    // Keeps the text of `size` bytes at `bytes`.
+    Handle keep(const char* bytes, quint32 size);
+    // A text kept; valid while the object lives.
+    static std::string_view text(Handle kept);
 
     // Frees the index: texts kept later are kept anew, never looked up.
     void seal();
 
 private:
     char* room(size_t size);
+    static Handle handleOf(const char* kept) { return Handle(reinterpret_cast<quintptr>(kept)); }
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_used = 0;     // bytes used of the last block

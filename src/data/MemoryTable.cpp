@@ -83,7 +83,7 @@ void MemoryTable::store(Column& column, const QVariant& value)
         const QByteArray utf8 = text.toUtf8();
         const quint32 size = quint32(utf8.size());
         kind = Text;
-        slot = quint64(reinterpret_cast<quintptr>(m_texts.keep(utf8.constData(), size)));
+        slot = m_texts.keep(utf8.constData(), size);
         break;
     }
     case QMetaType::QDate: {
@@ -143,9 +143,9 @@ MemoryTable::Cell MemoryTable::cell(int recNo, int field) const
         std::memcpy(&c.real, &bits, sizeof c.real);
         break;
     case Text: {
-        const char* kept = reinterpret_cast<const char*>(quintptr(bits));
-        c.text = InternedTexts::bytesAt(kept);
-        c.size = int(InternedTexts::sizeAt(kept));
+        const std::string_view text = InternedTexts::text(bits);
+        c.text = text.data();
+        c.size = int(text.size());
         break;
     }
     default:

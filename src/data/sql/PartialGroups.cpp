@@ -206,8 +206,7 @@ public:
             break;
         case SqlCell::Text:
         case SqlCell::Blob:
-            bits = quint64(reinterpret_cast<quintptr>(
-                m_texts.keep(c.data ? c.data : "", quint32(std::max(0, c.size)))));
+            bits = m_texts.keep(c.data ? c.data : "", quint32(std::max(0, c.size)));
             break;
         case SqlCell::Null:
             break;
@@ -238,9 +237,9 @@ public:
             break;
         case SqlCell::Text:
         case SqlCell::Blob: {
-            const char* kept = reinterpret_cast<const char*>(quintptr(bits));
-            c.data = InternedTexts::bytesAt(kept);
-            c.size = int(InternedTexts::sizeAt(kept));
+            const std::string_view text = InternedTexts::text(bits);
+            c.data = text.data();
+            c.size = int(text.size());
             break;
         }
         case SqlCell::Null:

@@ -22,8 +22,8 @@ namespace {
 
 const char kMagic[] = "SQUIDTOTALS";
 constexpr quint32 kVersion = 3;
-// What summary() reads of a cache file: its head (identity and summary)
-// fits in it with room to spare; one that did not would be read by load().
+// What load() reads of a cache file first: its head (identity and summary)
+// fits in it with room to spare; one that did not is read with the rest.
 constexpr qint64 kHeadBytes = 16384;
 // The groups are kept as the bytes of their array: the cache is read back
 // by the machine that wrote it, and a different layout is made anew.
@@ -239,7 +239,8 @@ namespace {
 
 // A cache file: its head (what it was made from and the summary), the
 // head's checksum, the texts and groups, then a checksum of all before it.
-// summary() reads the head alone; load() checks the whole.
+// load() may read the head alone; the groups are read only with the whole
+// file checked.
 
 void writeHead(QDataStream& out, const SquidFileIdentity& identity, const QString& format,
                const QString& zone, const SquidFileSummary& s)
@@ -353,25 +354,31 @@ private:
 
 } // namespace
 
-std::optional<QByteArray> SquidTotalsCache::read(const SquidFileIdentity& identity,
-                                                 qint64 limit) const
+std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity,
+                                                      const std::optional<SquidDaySpan>& days) const
 {
     if (m_folder.isEmpty() || identity.firstLine.isEmpty())
         return std::nullopt;
     QFile file(pathFor(identity));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return limit < 0 ? file.readAll() : file.read(limit);
-}
-
-std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& identity) const
-{
-    const std::optional<QByteArray> all = read(identity, -1);
-    if (!all || all->size() < 4)
+    QByteArray all = file.read(kHeadBytes);
+    if (days) {
+        CacheReader head(all);
+        SquidFileSummary summary;
+        if (head.readCheckedHead(identity, m_formatText, m_zoneId, summary) &&
+            !summary.hasTrafficOn(*days)) {
+            SquidFileTotals totals = summary.withoutGroups();
+            totals.groupsLeftOut = true;
+            return totals;
+        }
+    }
+    all += file.readAll();
+    if (all.size() < 4)
         return std::nullopt;
     // The payload, then its checksum: a damaged file is made anew.
-    const QByteArray payload = all->left(all->size() - 4);
-    QDataStream tail(all->right(4));
+    const QByteArray payload = all.left(all.size() - 4);
+    QDataStream tail(all.right(4));
     quint32 sum = 0;
     tail >> sum;
     if (sum != checksum(payload))
@@ -384,18 +391,6 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     if (!readGroups(reader.in(), totals))
         return std::nullopt;
     return totals;
-}
-
-std::optional<SquidFileSummary> SquidTotalsCache::summary(const SquidFileIdentity& identity) const
-{
-    std::optional<QByteArray> head = read(identity, kHeadBytes);
-    if (!head)
-        return std::nullopt;
-    CacheReader reader(std::move(*head));
-    SquidFileSummary s;
-    if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, s))
-        return std::nullopt;
-    return s;
 }
 
 void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTotals& totals) const
@@ -442,9 +437,9 @@ SquidFileSummary SquidFileSummary::of(const SquidFileTotals& totals)
     return s;
 }
 
-bool SquidFileSummary::hasTrafficOn(std::int32_t first, std::int32_t last) const
+bool SquidFileSummary::hasTrafficOn(const SquidDaySpan& days) const
 {
-    return firstDay != SquidFileTotals::kNoDay && firstDay <= last && lastDay >= first;
+    return firstDay != SquidFileTotals::kNoDay && firstDay <= days.last && lastDay >= days.first;
 }
 
 SquidFileTotals SquidFileSummary::withoutGroups() const

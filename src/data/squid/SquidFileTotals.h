@@ -41,6 +41,16 @@ struct SquidFileTotals
     std::int64_t lines = 0;         // lines read, skipped ones included
     std::int64_t skipped = 0;       // lines that did not parse
     std::int64_t firstSkipped = 0;  // the line number of the first of them
+    // The groups were not read: none lie on the days asked (see
+    // SquidTotalsCache::load); the counts above are the file's.
+    bool groupsLeftOut = false;
+};
+
+// Local days of traffic, days since 1970-01-01, both included.
+struct SquidDaySpan
+{
+    std::int32_t first = 0;
+    std::int32_t last = 0;
 };
 
 // What a file's totals say without their groups: the local days of its
@@ -54,9 +64,9 @@ struct SquidFileSummary
     std::int64_t firstSkipped = 0;
 
     static SquidFileSummary of(const SquidFileTotals& totals);
-    // Whether any traffic of the file lies on the days [first, last].
-    bool hasTrafficOn(std::int32_t first, std::int32_t last) const;
-    // The totals of the file with its groups left out.
+    // Whether any traffic of the file lies on `days`.
+    bool hasTrafficOn(const SquidDaySpan& days) const;
+    // The totals of the file without groups.
     SquidFileTotals withoutGroups() const;
 };
 
@@ -95,20 +105,18 @@ public:
 
     // The totals kept for a file of `identity`; nullopt when none are, they
     // were made from another state of the file, or the cache file is damaged.
-    std::optional<SquidFileTotals> load(const SquidFileIdentity& identity) const;
-    // The summary kept for a file of `identity`, read from the head of its
-    // cache file alone (which has a checksum of its own); nullopt as load().
-    std::optional<SquidFileSummary> summary(const SquidFileIdentity& identity) const;
+    // With `days`, a file whose cache file's head (which has a checksum of
+    // its own) says none of its traffic lies on them gives its counts with
+    // groupsLeftOut set, and the rest of the cache file is not read.
+    std::optional<SquidFileTotals>
+    load(const SquidFileIdentity& identity,
+         const std::optional<SquidDaySpan>& days = std::nullopt) const;
     // Keeps them; a cache that cannot be written is passed over.
     void save(const SquidFileIdentity& identity, const SquidFileTotals& totals) const;
     // The cache file for a log file of `identity`.
     QString pathFor(const SquidFileIdentity& identity) const;
 
 private:
-    // The cache file's bytes for a file of `identity` (at most `limit` of
-    // them; -1 all); nullopt when there is none.
-    std::optional<QByteArray> read(const SquidFileIdentity& identity, qint64 limit) const;
-
     QString m_folder;
     QString m_formatText;
     QString m_zoneId;

@@ -25,7 +25,6 @@ struct Part
     bool cacheable = false; // a closed file
     SquidFileTotals totals;
     bool parsed = false;
-    bool leftOut = false; // none of its traffic on the days read
 };
 
 // The folder's files, each content once: where a file lies under two names
@@ -101,10 +100,12 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     const std::function<bool()> stop = [progress] { return progress && progress->stopRequested(); };
 
     // The days read, as the totals count them.
-    const QDate epoch(1970, 1, 1);
-    const bool someDays = !days.isNull();
-    const std::int32_t firstDay = someDays ? std::int32_t(epoch.daysTo(days.first)) : 0;
-    const std::int32_t lastDay = someDays ? std::int32_t(epoch.daysTo(days.last)) : 0;
+    std::optional<SquidDaySpan> daySpan;
+    if (!days.isNull()) {
+        const QDate epoch(1970, 1, 1);
+        daySpan = SquidDaySpan{std::int32_t(epoch.daysTo(days.first)),
+                               std::int32_t(epoch.daysTo(days.last))};
+    }
 
     // Each thread takes the next file; the first error stops the others.
     std::atomic<size_t> next{0};
@@ -114,18 +115,8 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
         for (size_t i; (i = next++) < parts.size();) {
             Part& part = parts[i];
             try {
-                if (part.cacheable && someDays) {
-                    const std::optional<SquidFileSummary> kept = cache.summary(part.identity);
-                    if (kept && !kept->hasTrafficOn(firstDay, lastDay)) {
-                        part.totals = kept->withoutGroups();
-                        part.leftOut = true;
-                        if (progress)
-                            progress->advance(1);
-                        continue;
-                    }
-                }
                 if (part.cacheable) {
-                    if (std::optional<SquidFileTotals> kept = cache.load(part.identity)) {
+                    if (std::optional<SquidFileTotals> kept = cache.load(part.identity, daySpan)) {
                         part.totals = std::move(*kept);
                         if (progress)
                             progress->advance(1);
@@ -173,7 +164,7 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     for (const Part& part : parts) {
         if (part.parsed)
             ++m_filesParsed;
-        if (part.leftOut)
+        if (part.totals.groupsLeftOut)
             ++m_filesLeftOut;
         std::vector<quint32> remap(part.totals.texts.size());
         for (size_t t = 0; t < part.totals.texts.size(); ++t) {
