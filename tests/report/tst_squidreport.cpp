@@ -147,6 +147,22 @@ class TestSquidReport : public QObject
         writeSampleLog(logDir, workDir, options);
     }
 
+    // Each row of a report (site, person, bytes in, bytes out, all, seconds,
+    // requests) against the plain sums of its site and person.
+    static void checkAgainstSums(const ReportTable& table, const QHash<QString, Sum>& expected)
+    {
+        QCOMPARE(int(table.rows.size()), int(expected.size()));
+        for (const auto& row : table.rows) {
+            const QString key = row[0].toString() + '|' + row[1].toString();
+            QVERIFY2(expected.contains(key), qPrintable(key));
+            const Sum& s = expected[key];
+            QCOMPARE(row[2].toDouble(), s.bytes);
+            QCOMPARE(row[3].toDouble(), 0.0); // the native format has no %>st
+            QVERIFY2(std::abs(row[5].toDouble() - s.seconds) < 1e-6, qPrintable(key));
+            QCOMPARE(row[6].toInt(), s.requests);
+        }
+    }
+
     // The sample in `dir`/log, read at UTC+4 with its closed files' totals
     // kept in `dir`/cache; returns the log folder.
     static QString writeCachedSample(const QTemporaryDir& dir, int records, int hosts)
@@ -255,17 +271,9 @@ private slots:
             request.period = {sampleFirstDay(), sampleLastDay()};
             if (QByteArray(read) == "lines")
                 request.opener = openTableDirectly;
-            const ReportTable table = runReport(request);
-            QCOMPARE(int(table.rows.size()), int(expected.size()));
-            for (const auto& row : table.rows) {
-                const QString key = row[0].toString() + '|' + row[1].toString();
-                QVERIFY2(expected.contains(key), qPrintable(key));
-                const Sum& s = expected[key];
-                QCOMPARE(row[2].toDouble(), s.bytes);
-                QCOMPARE(row[3].toDouble(), 0.0); // the native format has no %>st
-                QVERIFY2(std::abs(row[5].toDouble() - s.seconds) < 1e-6, qPrintable(key));
-                QCOMPARE(row[6].toInt(), s.requests);
-            }
+            checkAgainstSums(runReport(request), expected);
+            if (QTest::currentTestFailed())
+                return;
         }
         // Only the open file was parsed again.
         QCOMPARE(SquidTotalsTable::open(logDir)->filesParsed(), 1);
@@ -400,18 +408,13 @@ private slots:
             request.logDirectory = logDir;
             request.workDirectory = dir.path();
             request.period = period;
-            const ReportTable table = runReport(request);
-            QCOMPARE(int(table.rows.size()), int(expected.size()));
-            for (const auto& row : table.rows) {
-                const QString key = row[0].toString() + '|' + row[1].toString();
-                QVERIFY2(expected.contains(key), qPrintable(key));
-                QCOMPARE(row[2].toDouble(), expected[key].bytes);
-                QCOMPARE(row[6].toInt(), expected[key].requests);
-            }
+            checkAgainstSums(runReport(request), expected);
         };
         // Nothing kept yet: every file is read (and its totals kept).
         QCOMPARE(leftOut(), 0);
         checkReport();
+        if (QTest::currentTestFailed())
+            return;
         const int left = leftOut();
         QVERIFY2(left >= files - 4, qPrintable(QString::number(left)));
         // The files left out still count their unreadable lines.
@@ -445,6 +448,8 @@ private slots:
         }
         QCOMPARE(leftOut(), 0);
         checkReport();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(leftOut(), left);
         SquidLogOptions::current() = SquidLogOptions();
     }
