@@ -101,30 +101,43 @@ void checkWritable(const TQuery& log)
 
 namespace {
 
-// The stored fields the pass writes and the derived values it writes there.
+// The stored fields the pass reads and writes.
 struct PassFields
 {
     explicit PassFields(const TDataSet& log)
-        : site(log.FieldByName(QStringLiteral("SITE"))),
+        : type(log.FieldByName(QStringLiteral("TYPE"))),
+          desc(log.FieldByName(QStringLiteral("DESC"))),
+          startTime(log.FieldByName(QStringLiteral("STARTTIME"))),
+          site(log.FieldByName(QStringLiteral("SITE"))),
           date(log.FieldByName(QStringLiteral("DATE"))),
-          time(log.FieldByName(QStringLiteral("TIME"))),
-          calcSite(log.FieldByName(QStringLiteral("CalcSite"))),
-          calcDate(log.FieldByName(QStringLiteral("CalcDate"))),
-          calcTime(log.FieldByName(QStringLiteral("CalcTime")))
+          time(log.FieldByName(QStringLiteral("TIME")))
     {
     }
+    TField* type;
+    TField* desc;
+    TField* startTime;
     TField* site;
     TField* date;
     TField* time;
-    TField* calcSite;
-    TField* calcDate;
-    TField* calcTime;
 };
 
-// TIME as the pass writes it: the long time format, at most 8 characters.
-QString timeText(const QVariant& time)
+// What the pass writes into a record: the values calcDerivedFields derives,
+// TIME in the long time format cut to the field's 8 characters.
+struct Derived
 {
-    return formatSettings().formatTime(time.toTime()).left(8);
+    QString site;
+    QDate date;
+    QString time;
+};
+
+Derived derive(const TDataSet& log, const PassFields& f, int row)
+{
+    const QVariant type = log.ViewValueOfRow(row, f.type);
+    const LogDerivation::LocalTime local =
+        LogDerivation::localTime(log.ViewValueOfRow(row, f.startTime));
+    return {LogDerivation::serverAddress(type.isValid() ? type.toInt() : 0,
+                                         log.ViewValueOfRow(row, f.desc).toString()),
+            local.date, formatSettings().formatTime(local.time).left(8)};
 }
 
 bool blank(const QVariant& text)
@@ -132,17 +145,16 @@ bool blank(const QVariant& text)
     return text.toString().trimmed().isEmpty();
 }
 
-// Whether the pass would write a record whose SITE is blank: it gets an
-// address, or its DATE or TIME differ from the derived ones. Stored DATE and
-// TIME are read only for a record without an address (`date` and `time`
-// read them), so the usual record costs no decoding.
-template <class Date, class Time>
-bool changes(const QString& newSite, const QVariant& newDate, const QString& newTime,
-             const Date& date, const Time& time)
+// Whether the pass would write the record `row` whose SITE is blank: it
+// gets an address, or its DATE or TIME differ from the derived ones. Stored
+// DATE and TIME are read only for a record without an address, so the usual
+// record costs no decoding.
+bool changes(const TDataSet& log, const PassFields& f, int row, const Derived& derived)
 {
-    if (!newSite.trimmed().isEmpty())
+    if (!derived.site.trimmed().isEmpty())
         return true;
-    return date().toDate() != newDate.toDate() || time().toString().trimmed() != newTime;
+    return log.ViewValueOfRow(row, f.date).toDate() != derived.date ||
+           log.ViewValueOfRow(row, f.time).toString().trimmed() != derived.time;
 }
 
 } // namespace
@@ -150,55 +162,42 @@ bool changes(const QString& newSite, const QVariant& newDate, const QString& new
 bool needsPass(const TDataSet& log, int row)
 {
     const PassFields f(log);
-    if (!blank(log.ViewValueOfRow(row, f.site)))
-        return false;
-    return changes(
-        log.ViewValueOfRow(row, f.calcSite).toString(), log.ViewValueOfRow(row, f.calcDate),
-        timeText(log.ViewValueOfRow(row, f.calcTime)),
-        [&] { return log.ViewValueOfRow(row, f.date); },
-        [&] { return log.ViewValueOfRow(row, f.time); });
+    return blank(log.ViewValueOfRow(row, f.site)) && changes(log, f, row, derive(log, f, row));
 }
 
 Outcome run(TDataSet& log, const Progress& progress)
 {
     Outcome outcome;
-    outcome.total = log.ViewCount();
-    log.First();
+    log.First(); // posts a pending edit
+    // The records of the view as the pass began: each is written where it
+    // lies in the file, and the view may lose records that another program
+    // cut away or that a filter no longer passes once written.
+    const std::vector<int> rows = log.ViewRows();
+    outcome.total = int(rows.size());
     const PassFields f(log);
-    while (!log.Eof()) {
-        QDate derived;
-        if (blank(f.site->Value())) {
-            // Edit first: it reads the record anew, and a record that another
-            // program cut away leaves the dataset on another one. The derived
-            // values are read before any field is set: each change of the
-            // record computes them anew.
-            log.Edit();
-            const QString newSite = f.calcSite->AsString();
-            const QVariant newDate = f.calcDate->Value();
-            const QString newTime = timeText(f.calcTime->Value());
-            if (changes(
-                    newSite, newDate, newTime, [&] { return f.date->Value(); },
-                    [&] { return f.time->Value(); })) {
-                f.site->SetAsString(newSite);
-                f.date->SetValue(newDate);
-                f.time->SetAsString(newTime);
+    for (const int row : rows) {
+        QDate written;
+        if (blank(log.ViewValueOfRow(row, f.site))) {
+            const Derived derived = derive(log, f, row);
+            if (changes(log, f, row, derived)) {
                 try {
-                    log.Post();
-                    derived = newDate.toDate();
-                    ++outcome.written;
+                    if (log.WriteRow(row, {{f.site, derived.site},
+                                           {f.date, derived.date},
+                                           {f.time, derived.time}})) {
+                        written = derived.date;
+                        ++outcome.written;
+                    }
                 } catch (const std::exception&) {
                     // A record that cannot be written stays unprocessed.
-                    log.Cancel();
                 }
-            } else {
-                log.Cancel(); // it holds what the pass would write
             }
         }
         ++outcome.scanned;
         if (progress)
-            progress(outcome.scanned, outcome.total, derived);
-        log.Next();
+            progress(outcome.scanned, outcome.total, written);
     }
+    log.Last();
+    log.Next();
     return outcome;
 }
 

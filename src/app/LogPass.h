@@ -59,9 +59,10 @@ struct Outcome
     int written = 0; // records written
 };
 
-// Runs the pass from the first record of the open log to its end: every
-// record with a blank SITE whose fields do not already hold the derived
-// values gets SITE, DATE and TIME from them; a record that cannot be written
+// Runs the pass over the records of the open log's view, in its order:
+// every record with a blank SITE whose fields do not already hold the values
+// calcDerivedFields derives from it gets SITE, DATE and TIME (TIME in the
+// long time format, at most 8 characters); a record that cannot be written
 // is left as it was. Records that another program cut from the file
 // during the pass are passed over. The cursor ends past the last record.
 Outcome run(TDataSet& log, const Progress& progress = {});

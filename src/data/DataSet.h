@@ -104,6 +104,15 @@ public:
     void CheckBrowseMode();
     // Asks the linked controls to write their pending edits into the fields.
     void UpdateRecord();
+    // Writes data fields of the record `row` (a record handle) in one step,
+    // as Edit, setting them and Post would, without moving the cursor or
+    // reading the record into an edit buffer: for work over many records.
+    // Values are converted as SetValue converts them; fields that already
+    // hold theirs are not written; BeforePost does not run. Returns false
+    // when another program cut the record from the file (nothing written).
+    // Throws EDatabaseError when a value does not fit or the record cannot
+    // be written; the record then stays as it was.
+    bool WriteRow(int row, const std::vector<std::pair<TField*, QVariant>>& values);
 
     // --- filter ---------------------------------------------------------
     QString Filter() const { return m_filterText; }
@@ -166,6 +175,8 @@ public:
     int CurrentPosition() const;
     // The value of a field in a record given by its handle (record number).
     QVariant ViewValueOfRow(int row, const TField* field) const;
+    // The record handles of the view, in its order (a copy).
+    std::vector<int> ViewRows() const { return Active() ? m_view : std::vector<int>(); }
     // While a view drawing a row: field reads (Value, DisplayText) refer to
     // the record at this view position until it is called with -1. Used by
     // grids painting rows without moving the cursor.

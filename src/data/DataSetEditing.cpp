@@ -29,6 +29,36 @@ void TDataSet::Edit()
     notifyStateChanged();
 }
 
+bool TDataSet::WriteRow(int row, const std::vector<std::pair<TField*, QVariant>>& values)
+{
+    checkActive();
+    if (m_state != dsBrowse)
+        raise(formatMessage("%s: набор данных в режиме редактирования или вставки", Name()));
+    if (!CanModify())
+        raise(formatMessage("%s: невозможно изменить набор данных только для чтения", Name()));
+    followTable();
+    if (row < 0 || row >= m_table->recordCount())
+        return false;
+    std::vector<std::pair<int, QVariant>> changes;
+    changes.reserve(values.size());
+    for (const auto& [field, value] : values) {
+        if (field->DataSet() != this || field->FieldKind() != fkData || field->ReadOnly())
+            raise(formatMessage("Поле '%s' не может быть изменено", field->FieldName()));
+        const int source = m_sourceField[size_t(field->Index())];
+        QVariant converted = field->convert(value);
+        if (!m_table->holdsValue(row, source, converted))
+            changes.emplace_back(source, std::move(converted));
+    }
+    if (changes.empty())
+        return true;
+    m_table->writeRecord(row, changes);
+    m_calcValid = false;
+    noteWrittenRow(row);
+    notifyDataSetChanged();
+    emit contentChanged();
+    return true;
+}
+
 void TDataSet::Insert()
 {
     beginInsert(false);

@@ -381,6 +381,58 @@ private slots:
         QCOMPARE(t->RecordCount(), 6);
     }
 
+    // Writing a record by its handle: the cursor stays, values are converted
+    // as SetValue converts them, a record leaving the filter leaves the view
+    // once the controls are back, a value that does not fit writes nothing,
+    // and a record cut from the file is reported, not written.
+    void writeRowWritesByHandleWithoutMovingTheCursor()
+    {
+        auto t = openTable();
+        TDataSource source;
+        source.SetDataSet(t.get());
+        RecordingLink link;
+        link.SetDataSource(&source);
+        t->SetFiltered(true);
+        t->SetFilter("QTY>4");
+        bool beforePostRan = false;
+        t->BeforePost = [&](TDataSet*) { beforePostRan = true; };
+        const std::vector<int> rows = t->ViewRows();
+        QCOMPARE(rows, std::vector<int>({0, 1, 3}));
+        t->Last();
+        TField* name = t->FieldByName("NAME");
+        TField* qty = t->FieldByName("QTY");
+        TField* day = t->FieldByName("DAY");
+
+        t->DisableControls();
+        QVERIFY(t->WriteRow(rows[1], {{qty, QStringLiteral("2")}, {day, "15.04.2024"}}));
+        QVERIFY(t->WriteRow(rows[0], {{name, QStringLiteral("айва")}}));
+        QCOMPARE(t->RecordCount(), 3); // the view follows when the controls are back
+        QCOMPARE(name->AsString(), QStringLiteral("apricot"));
+        link.events.clear();
+        t->EnableControls();
+        QCOMPARE(name->AsString(), QStringLiteral("apricot"));
+        QVERIFY(link.events.contains("changed"));
+        QCOMPARE(names(*t), QStringList({"айва", "apricot"}));
+        QVERIFY(!beforePostRan);
+        QCOMPARE(t->State(), dsBrowse);
+
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 t->WriteRow(rows[2], {{name, "pear"}, {qty, 10000000}}));
+        auto file = DbfFile::open(m_dir.filePath("goods.dbf"), true);
+        QCOMPARE(file->value(0, 0).toString(), QStringLiteral("айва"));
+        QCOMPARE(file->value(1, 1).toInt(), 2);
+        QCOMPARE(file->value(1, 3).toDate(), QDate(2024, 4, 15));
+        QCOMPARE(file->value(3, 0).toString(), QStringLiteral("apricot"));
+        QCOMPARE(file->value(3, 1).toInt(), 7);
+
+        // No write in edit mode; none past the end of the file.
+        t->First();
+        t->Edit();
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->WriteRow(rows[0], {{qty, 1}}));
+        t->Cancel();
+        QVERIFY(!t->WriteRow(1000, {{qty, 1}}));
+    }
+
     void locate_data()
     {
         QTest::addColumn<QString>("fields");
