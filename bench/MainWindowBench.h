@@ -9,6 +9,7 @@
 #include "controls/DateTimePicker.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"
+#include "support/FreedMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toUtf8());
+        returnLargeBlocksAtOnce(); // as the program does
         app = std::make_unique<QApplication>(argc, argv);
         options.records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
         records = options.records;

@@ -16,6 +16,7 @@
 #include "data/sql/Query.h"
 #include "settings/SettingsFile.h"
 #include "support/Environment.h"
+#include "support/FreedMemory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.filePath(QStringLiteral("config")).toUtf8());
+    returnLargeBlocksAtOnce(); // as the program does
     QApplication app(argc, argv);
     SystemEnvironment environment(russianFormatSettings());
     ScopedEnvironment installed(environment);

@@ -4,6 +4,7 @@
 #include "controls/DesignFont.h"
 #include "controls/QtTranslations.h"
 #include "support/Environment.h"
+#include "support/FreedMemory.h"
 #include "support/ProgramOptions.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
     // Answered before QApplication, which needs a display.
     if (answerStandardOption(argc, argv, "trafficacct", kHelp, stdout))
         return 0;
+    returnLargeBlocksAtOnce();
     QApplication app(argc, argv);
     substituteDesignFont();
     loadQtTranslations(app);

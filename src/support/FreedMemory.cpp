@@ -1,5 +1,7 @@
 #include "support/FreedMemory.h"
 
+#include <cstdlib> // defines __GLIBC__ under the GNU C library
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -8,5 +10,12 @@ void returnFreedMemory()
 {
 #if defined(__GLIBC__)
     malloc_trim(0);
+#endif
+}
+
+void returnLargeBlocksAtOnce()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
 }

@@ -11,6 +11,7 @@
 #include "report/ReportTsv.h"
 #include "report/ReportXlsx.h"
 #include "support/Environment.h"
+#include "support/FreedMemory.h"
 #include "support/ProgramOptions.h"
 
 #include <QCoreApplication>
@@ -87,6 +88,7 @@ void writeOutput(const ReportCommand& command, const ReportTable& table)
 
 int main(int argc, char* argv[])
 {
+    returnLargeBlocksAtOnce();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trafficreport"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TRAFFIC_VERSION));

@@ -335,8 +335,10 @@ std::unique_ptr<PartialGroups> groupInParallel(const TableRegistry& registry,
         worker.join();
     if (error)
         std::rethrow_exception(error);
-    for (size_t t = 1; t < parts.size(); ++t)
+    for (size_t t = 1; t < parts.size(); ++t) {
         parts[0]->append(*parts[t]);
+        parts[t].reset(); // its room goes to the parts still to come
+    }
     if (!parts[0]->exact()) {
         if (registry.progress)
             registry.progress->advance(-qint64(count));

@@ -12,14 +12,37 @@
 
 namespace {
 
-// The running value of one aggregate in one group: a count, and a sum.
-// Extremes are kept apart (one SqlKey each), only by plans that have them.
-struct Accumulator
+// The running value of one aggregate in one group: a count, and a sum, in
+// sixteen bytes (a large log has hundreds of thousands of groups, each with
+// one per aggregate). Extremes are kept apart (one SqlKey each), only by
+// plans that have them.
+class Accumulator
 {
-    qint64 count = 0;   // values seen (rows for count(*))
-    qint64 integer = 0; // sum while every value is an integer
-    double real = 0;    // sum once one is not
-    bool isReal = false;
+public:
+    qint64 count() const { return qint64(m_state & kCountBits); }
+    void addCount(qint64 n) { m_state += quint64(n); }
+    // Whether the sum is kept as a real (once a value was not an integer, or
+    // the integers overflowed).
+    bool isReal() const { return (m_state & kRealBit) != 0; }
+    qint64 integer() const { return m_sum.integer; }
+    double real() const { return m_sum.real; }
+    void setInteger(qint64 v) { m_sum.integer = v; }
+    void setReal(double v)
+    {
+        m_state |= kRealBit;
+        m_sum.real = v;
+    }
+    // The sum as a real, whichever way it is kept.
+    double asReal() const { return isReal() ? m_sum.real : double(m_sum.integer); }
+
+private:
+    static constexpr quint64 kRealBit = quint64(1) << 63;
+    static constexpr quint64 kCountBits = kRealBit - 1;
+    quint64 m_state = 0; // the count, and kRealBit
+    union {
+        qint64 integer = 0;
+        double real;
+    } m_sum;
 };
 
 // The groups met so far: each group's key bytes (appendKey's encoding) in
@@ -37,13 +60,13 @@ public:
     {
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        const quint64 h = hashOf(key, size);
+        const quint32 h = quint32(hashOf(key, size));
         const size_t mask = m_slots.size() - 1;
         for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
             const quint32 slot = m_slots[at];
             if (slot == 0) {
                 m_slots[at] = quint32(m_entries.size() + 1);
-                m_entries.push_back({h, m_arena.size(), size});
+                m_entries.push_back({m_arena.size(), quint32(size), h});
                 m_arena.append(key, size);
                 made = true;
                 return m_entries.size() - 1;
@@ -63,11 +86,13 @@ public:
     size_t keySize(size_t group) const { return m_entries[group].size; }
 
 private:
+    // Sixteen bytes a group: the hash's low half is all the table's slots
+    // use (it has fewer than 2^32), and keys are short.
     struct Entry
     {
-        quint64 hash;
-        size_t offset;
-        size_t size;
+        quint64 offset;
+        quint32 size;
+        quint32 hash;
     };
 
     static quint64 hashOf(const char* key, size_t size)
@@ -150,42 +175,44 @@ void addToSum(Accumulator& a, const SqlCell& v, bool& exact)
 {
     if (v.type == SqlCell::Null)
         return;
-    ++a.count;
-    if (v.type == SqlCell::Integer && !a.isReal) {
-        if (addIntegers(a.integer, v.i, &a.integer))
+    a.addCount(1);
+    if (v.type == SqlCell::Integer && !a.isReal()) {
+        qint64 sum = 0;
+        if (addIntegers(a.integer(), v.i, &sum)) {
+            a.setInteger(sum);
             return;
-        a.isReal = true;
-        a.real = double(a.integer) + double(v.i);
+        }
+        a.setReal(double(a.integer()) + double(v.i));
         exact = false;
         return;
     }
-    if (!a.isReal) {
-        a.isReal = true;
-        a.real = double(a.integer);
-        exact = exact && exactWhole(a.real);
+    if (!a.isReal()) {
+        a.setReal(double(a.integer()));
+        exact = exact && exactWhole(a.real());
     }
     const double x = v.number();
-    a.real += x;
-    exact = exact && exactWhole(x) && exactWhole(a.real);
+    a.setReal(a.real() + x);
+    exact = exact && exactWhole(x) && exactWhole(a.real());
 }
 
 // Adds the sum of values that came after those of `a`.
 void joinSums(Accumulator& a, const Accumulator& later, bool& exact)
 {
-    a.count += later.count;
-    if (!a.isReal && !later.isReal) {
-        if (addIntegers(a.integer, later.integer, &a.integer))
+    a.addCount(later.count());
+    if (!a.isReal() && !later.isReal()) {
+        qint64 sum = 0;
+        if (addIntegers(a.integer(), later.integer(), &sum)) {
+            a.setInteger(sum);
             return;
-        a.real = double(a.integer) + double(later.integer);
-        a.isReal = true;
+        }
+        a.setReal(double(a.integer()) + double(later.integer()));
         exact = false;
         return;
     }
-    const double first = a.isReal ? a.real : double(a.integer);
-    const double second = later.isReal ? later.real : double(later.integer);
-    a.real = first + second;
-    a.isReal = true;
-    exact = exact && exactWhole(first) && exactWhole(second) && exactWhole(a.real);
+    const double first = a.asReal();
+    const double second = later.asReal();
+    a.setReal(first + second);
+    exact = exact && exactWhole(first) && exactWhole(second) && exactWhole(a.real());
 }
 
 // The groups' key values as first met, kept compactly (a large log has
@@ -294,6 +321,7 @@ struct PartialGroups::State
     // Makes room for a new group (its number: the count before).
     void addGroup()
     {
+        ++groups;
         accumulators.resize(accumulators.size() + aggregates);
         if (hasExtremes)
             extremes.resize(extremes.size() + aggregates);
@@ -318,7 +346,9 @@ struct PartialGroups::State
     std::vector<int> argumentColumn; // the input's column of each aggregate (-1: count(*))
     bool hasExtremes = false;
 
-    GroupIndex index;
+    size_t groups = 0;
+    bool finished = false;                 // the table was made
+    GroupIndex index;                      // emptied once the table is made
     GroupKeys groupKeys;                   // keyCount per group, as first met
     std::vector<Accumulator> accumulators; // aggregates per group
     // min() and max(): aggregates per group when the plan has one; a NULL
@@ -338,12 +368,13 @@ bool PartialGroups::exact() const
 
 size_t PartialGroups::size() const
 {
-    return d->index.size();
+    return d->groups;
 }
 
 void PartialGroups::add(GroupInput& input)
 {
     State& s = *d;
+    Q_ASSERT(!s.finished);
     std::string key;
     std::vector<SqlCell> keyCells(static_cast<size_t>(s.keyCount));
     while (input.next()) {
@@ -366,10 +397,10 @@ void PartialGroups::add(GroupInput& input)
             const int col = s.argumentColumn[a];
             switch (s.plan.aggregates[a]) {
             case GroupPushdown::CountAll:
-                acc.count += weight;
+                acc.addCount(weight);
                 break;
             case GroupPushdown::Count:
-                acc.count += input.cell(col).type == SqlCell::Null ? 0 : weight;
+                acc.addCount(input.cell(col).type == SqlCell::Null ? 0 : weight);
                 break;
             case GroupPushdown::Sum:
             case GroupPushdown::Total:
@@ -388,8 +419,9 @@ void PartialGroups::append(const PartialGroups& later)
 {
     State& s = *d;
     const State& l = *later.d;
+    Q_ASSERT(!s.finished && !l.finished);
     s.exact = s.exact && l.exact;
-    for (size_t g = 0; g < l.index.size(); ++g) {
+    for (size_t g = 0; g < l.groups; ++g) {
         bool made = false;
         const size_t group = s.index.find(l.index.keyData(g), l.index.keySize(g), made);
         if (made) {
@@ -402,7 +434,7 @@ void PartialGroups::append(const PartialGroups& later)
             switch (s.plan.aggregates[a]) {
             case GroupPushdown::CountAll:
             case GroupPushdown::Count:
-                acc.count += next.count;
+                acc.addCount(next.count());
                 break;
             case GroupPushdown::Sum:
             case GroupPushdown::Total:
@@ -447,7 +479,7 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
                 break;
             }
             std::vector<std::vector<QVariant>> values;
-            for (size_t g = 0; g < s.index.size(); ++g) {
+            for (size_t g = 0; g < s.groups; ++g) {
                 values.push_back({variantOf(s.extremes[g * aggregates + a].cell())});
             }
             def.type = inferResultField(values, 0).type;
@@ -459,8 +491,11 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
     }
 
     auto table = std::make_shared<MemoryTable>(fields, QLatin1String(kGroupsTableName));
-    table->reserveRows(s.index.size());
-    for (size_t g = 0; g < s.index.size(); ++g) {
+    // The keys' index is not needed any more: its room goes to the table.
+    s.index = GroupIndex();
+    s.finished = true;
+    table->reserveRows(s.groups);
+    for (size_t g = 0; g < s.groups; ++g) {
         std::vector<QVariant> row;
         row.reserve(fields.size());
         for (int k = 0; k < keyCount; ++k)
@@ -472,16 +507,14 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
             const TFieldType type = fields[size_t(keyCount) + a].type;
             switch (plan.aggregates[a]) {
             case GroupPushdown::Sum:
-                row.push_back(acc.count == 0
-                                  ? QVariant()
-                                  : QVariant(acc.isReal ? acc.real : double(acc.integer)));
+                row.push_back(acc.count() == 0 ? QVariant() : QVariant(acc.asReal()));
                 break;
             case GroupPushdown::Total:
-                row.push_back(QVariant(acc.isReal ? acc.real : double(acc.integer)));
+                row.push_back(QVariant(acc.asReal()));
                 break;
             case GroupPushdown::Count:
             case GroupPushdown::CountAll:
-                row.push_back(QVariant(acc.count));
+                row.push_back(QVariant(acc.count()));
                 break;
             case GroupPushdown::Min:
             case GroupPushdown::Max:

@@ -45,7 +45,8 @@ public:
     size_t size() const;
 
     // The table groupRows gives; `input` names the fields the extremes
-    // come from.
+    // come from. Ends the grouping: the groups' index is freed for the
+    // table's room, and nothing may be added or appended after it.
     std::shared_ptr<MemoryTable> table(GroupInput& input,
                                        const std::vector<TableFieldDef>& keyFields);
 

@@ -71,7 +71,10 @@ SqliteHandle openSqlConnection()
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // temp_store stays on its default: in memory it made grouping slower.
-    execSql(db.get(), "PRAGMA threads=0; PRAGMA cache_size=-8000;");
+    // The cache also bounds what a sort holds before it spills to a
+    // temporary file: 4 MB keeps a large report's sorts off its peak at
+    // no measurable cost.
+    execSql(db.get(), "PRAGMA threads=0; PRAGMA cache_size=-4000;");
     return db;
 }
 
