@@ -105,6 +105,23 @@ private:
         return t;
     }
 
+    // The goods table filtered to QTY>4 (apple, Banana, apricot), with a
+    // control watching it.
+    struct WatchedGoods
+    {
+        std::unique_ptr<TTable> table;
+        TDataSource source;
+        RecordingLink link;
+    };
+    void watchFiltered(WatchedGoods& watched)
+    {
+        watched.table = openTable();
+        watched.source.SetDataSet(watched.table.get());
+        watched.link.SetDataSource(&watched.source);
+        watched.table->SetFiltered(true);
+        watched.table->SetFilter("QTY>4");
+    }
+
     static QStringList names(TDataSet& ds)
     {
         QStringList out;
@@ -319,13 +336,10 @@ private slots:
     // view at once; the cursor stands on the record after it.
     void writtenRecordThatFailsTheFilterLeavesTheView()
     {
-        auto t = openTable();
-        TDataSource source;
-        source.SetDataSet(t.get());
-        RecordingLink link;
-        link.SetDataSource(&source);
-        t->SetFiltered(true);
-        t->SetFilter("QTY>4");
+        WatchedGoods watched;
+        watchFiltered(watched);
+        auto& t = watched.table;
+        RecordingLink& link = watched.link;
         QCOMPARE(names(*t), QStringList({"apple", "Banana", "apricot"}));
         t->First();
         t->Next();
@@ -356,13 +370,10 @@ private slots:
     // the controls are enabled again.
     void passUnderDisabledControlsVisitsEveryRecord()
     {
-        auto t = openTable();
-        TDataSource source;
-        source.SetDataSet(t.get());
-        RecordingLink link;
-        link.SetDataSource(&source);
-        t->SetFiltered(true);
-        t->SetFilter("QTY>4");
+        WatchedGoods watched;
+        watchFiltered(watched);
+        auto& t = watched.table;
+        RecordingLink& link = watched.link;
         t->DisableControls();
         QStringList visited;
         for (t->First(); !t->Eof(); t->Next()) {
@@ -387,13 +398,10 @@ private slots:
     // and a record cut from the file is reported, not written.
     void writeRowWritesByHandleWithoutMovingTheCursor()
     {
-        auto t = openTable();
-        TDataSource source;
-        source.SetDataSet(t.get());
-        RecordingLink link;
-        link.SetDataSource(&source);
-        t->SetFiltered(true);
-        t->SetFilter("QTY>4");
+        WatchedGoods watched;
+        watchFiltered(watched);
+        auto& t = watched.table;
+        RecordingLink& link = watched.link;
         bool beforePostRan = false;
         t->BeforePost = [&](TDataSet*) { beforePostRan = true; };
         const std::vector<int> rows = t->ViewRows();
