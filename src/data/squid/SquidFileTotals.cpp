@@ -288,7 +288,9 @@ void writeGroups(QDataStream& out, const SquidFileTotals& t)
                                    qsizetype(t.groups.size() * sizeof(SquidFileTotals::Group)));
 }
 
-bool readGroups(QDataStream& in, SquidFileTotals& t)
+// Reads what writeGroups wrote from `in`, a stream over `bytes` standing at
+// `in`'s position: the groups' block is copied from there once.
+bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t)
 {
     quint32 textCount = 0;
     in >> textCount;
@@ -299,14 +301,17 @@ bool readGroups(QDataStream& in, SquidFileTotals& t)
         in >> text;
         t.texts.emplace_back(text.constData(), size_t(text.size()));
     }
+    // The block as QDataStream writes a QByteArray: its size, then its bytes.
     quint32 layout = 0;
-    QByteArray block;
-    in >> layout >> block;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || layout != kGroupLayout ||
-        block.size() % qsizetype(sizeof(SquidFileTotals::Group)) != 0)
+    quint32 blockSize = 0;
+    in >> layout >> blockSize;
+    const qint64 at = in.device()->pos();
+    if (in.status() != QDataStream::Ok || layout != kGroupLayout ||
+        qint64(blockSize) != bytes.size() - at ||
+        blockSize % quint32(sizeof(SquidFileTotals::Group)) != 0)
         return false;
-    t.groups.resize(size_t(block.size()) / sizeof(SquidFileTotals::Group));
-    std::memcpy(t.groups.data(), block.constData(), size_t(block.size()));
+    t.groups.resize(blockSize / sizeof(SquidFileTotals::Group));
+    std::memcpy(t.groups.data(), bytes.constData() + at, blockSize);
     for (const SquidFileTotals::Group& g : t.groups) {
         if (g.site >= textCount || g.client >= textCount || g.login >= textCount)
             return false;
@@ -332,6 +337,7 @@ public:
     }
 
     QDataStream& in() { return m_in; }
+    const QByteArray& bytes() const { return m_bytes; }
 
     // Reads the head and checks it against its own checksum; the stream is
     // left after that checksum.
@@ -362,9 +368,15 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     QFile file(pathFor(identity));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray all = file.read(kHeadBytes);
+    // Read in place where the file can be mapped (the cache replaces its
+    // files whole, never rewrites one): the groups are then copied once.
+    const qint64 size = file.size();
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    const QByteArray all =
+        mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size))
+               : file.readAll();
     if (days) {
-        CacheReader head(all);
+        CacheReader head(all.left(kHeadBytes));
         SquidFileSummary summary;
         if (head.readCheckedHead(identity, m_formatText, m_zoneId, summary) &&
             !summary.hasTrafficOn(*days)) {
@@ -373,11 +385,10 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
             return totals;
         }
     }
-    all += file.readAll();
     if (all.size() < 4)
         return std::nullopt;
     // The payload, then its checksum: a damaged file is made anew.
-    const QByteArray payload = all.left(all.size() - 4);
+    const QByteArray payload = QByteArray::fromRawData(all.constData(), all.size() - 4);
     QDataStream tail(all.right(4));
     quint32 sum = 0;
     tail >> sum;
@@ -388,7 +399,7 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, summary))
         return std::nullopt;
     SquidFileTotals totals = summary.withoutGroups();
-    if (!readGroups(reader.in(), totals))
+    if (!readGroups(reader.in(), reader.bytes(), totals))
         return std::nullopt;
     return totals;
 }
