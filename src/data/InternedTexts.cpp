@@ -1,5 +1,7 @@
 #include "data/InternedTexts.h"
 
+#include "support/ByteHash.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -27,18 +29,43 @@ char* InternedTexts::room(size_t size)
 
 InternedTexts::Handle InternedTexts::keep(const char* bytes, quint32 size)
 {
+    const std::string_view wanted(bytes, size);
+    quint64 hash = 0;
+    size_t at = 0;
     if (!m_sealed) {
-        const auto found = m_index.find(std::string_view(bytes, size));
-        if (found != m_index.end())
-            return handleOf(found->second);
+        if ((m_indexed + 1) * 2 > m_index.size())
+            growIndex();
+        hash = hashBytes(bytes, size);
+        const size_t mask = m_index.size() - 1;
+        for (at = size_t(hash) & mask; m_index[at].kept; at = (at + 1) & mask) {
+            if (m_index[at].hash == hash && text(handleOf(m_index[at].kept)) == wanted)
+                return handleOf(m_index[at].kept);
+        }
     }
     char* kept = room(sizeof size + size);
     std::memcpy(kept, &size, sizeof size);
     if (size > 0)
         std::memcpy(kept + sizeof size, bytes, size);
-    if (!m_sealed)
-        m_index.emplace(std::string_view(kept + sizeof size, size), kept);
+    if (!m_sealed) {
+        m_index[at] = {kept, hash};
+        ++m_indexed;
+    }
     return handleOf(kept);
+}
+
+void InternedTexts::growIndex()
+{
+    std::vector<Slot> grown(std::max<size_t>(64, m_index.size() * 2));
+    const size_t mask = grown.size() - 1;
+    for (const Slot& slot : m_index) {
+        if (!slot.kept)
+            continue;
+        size_t at = size_t(slot.hash) & mask;
+        while (grown[at].kept)
+            at = (at + 1) & mask;
+        grown[at] = slot;
+    }
+    m_index.swap(grown);
 }
 
 std::string_view InternedTexts::text(Handle kept)
@@ -52,5 +79,6 @@ std::string_view InternedTexts::text(Handle kept)
 void InternedTexts::seal()
 {
     m_sealed = true;
-    std::unordered_map<std::string_view, const char*>().swap(m_index);
+    std::vector<Slot>().swap(m_index);
+    m_indexed = 0;
 }

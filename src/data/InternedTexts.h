@@ -3,7 +3,6 @@
 #include <QtGlobal>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Texts kept once each, for tables of many rows whose texts repeat (a
@@ -32,11 +31,19 @@ public:
 
 private:
     char* room(size_t size);
+    void growIndex();
     static Handle handleOf(const char* kept) { return Handle(reinterpret_cast<quintptr>(kept)); }
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_used = 0;     // bytes used of the last block
     size_t m_capacity = 0; // the last block's size
-    std::unordered_map<std::string_view, const char*> m_index;
+    // The index: an open-addressing table of the texts kept, by hash.
+    struct Slot
+    {
+        const char* kept = nullptr; // null: free
+        quint64 hash = 0;
+    };
+    std::vector<Slot> m_index;
+    size_t m_indexed = 0;
     bool m_sealed = false;
 };

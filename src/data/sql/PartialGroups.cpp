@@ -4,6 +4,7 @@
 #include "data/InternedTexts.h"
 #include "data/sql/ResultBuilder.h"
 #include "data/sql/SqlCell.h"
+#include "support/ByteHash.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ public:
     {
         if ((m_entries.size() + 1) * 2 > m_slots.size())
             grow();
-        const quint32 h = quint32(hashOf(key, size));
+        const quint32 h = quint32(hashBytes(key, size));
         const size_t mask = m_slots.size() - 1;
         for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
             const quint32 slot = m_slots[at];
@@ -94,26 +95,6 @@ private:
         quint32 size;
         quint32 hash;
     };
-
-    static quint64 hashOf(const char* key, size_t size)
-    {
-        // FNV-1a over 8-byte words, then a final mix: keys are short (a
-        // site and an address), and every byte must count.
-        quint64 h = 0xcbf29ce484222325ULL ^ size;
-        size_t i = 0;
-        for (; i + 8 <= size; i += 8) {
-            quint64 w;
-            std::memcpy(&w, key + i, 8);
-            h = (h ^ w) * 0x100000001b3ULL;
-            h ^= h >> 29;
-        }
-        for (; i < size; ++i)
-            h = (h ^ static_cast<unsigned char>(key[i])) * 0x100000001b3ULL;
-        h ^= h >> 32;
-        h *= 0xd6e8feb86659fd93ULL;
-        h ^= h >> 32;
-        return h;
-    }
 
     void grow()
     {
