@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 #ifdef __GLIBC__
@@ -66,6 +69,27 @@ inline qint64 heapInUse()
 #else
     return 0;
 #endif
+}
+
+// The most heap in use (heapInUse) while `work` runs, beyond what was in use
+// before it: sampled every millisecond from a thread of its own, so a peak
+// shorter than that may be missed.
+inline qint64 peakHeapDuring(const std::function<void()>& work)
+{
+    const qint64 before = heapInUse();
+    std::atomic<qint64> peak{before};
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak.load(), heapInUse());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    work();
+    peak = std::max(peak.load(), heapInUse());
+    done = true;
+    sampler.join();
+    return peak - before;
 }
 
 // The peak resident size so far of the running process `pid` (its VmHWM),

@@ -9,13 +9,17 @@
 // plain single-threaded loop over the mapped log (ReportFloor.h). Prints
 // "trafficreport: <seconds> s, floor <seconds> s, ratio <x>" and the same
 // for "report SQL", medians of five, then the program's peak memory beyond
-// the mapped log per report row and per record. Exits non-zero when the
-// program's or the SQL's rows differ from the floor's.
+// the mapped log per report row and per record, and the peak heap of the
+// same report and TSV file made in this process (runReport, writeReportTsv)
+// per report row and per record. Exits non-zero when the program's or the
+// SQL's rows differ from the floor's.
 #include "BenchSupport.h"
 #include "ReportFloor.h"
 #include "SampleLog.h"
 #include "data/sql/LocalSql.h"
 #include "report/ReportQuery.h"
+#include "report/ReportTable.h"
+#include "report/ReportTsv.h"
 #include "support/Environment.h"
 
 #include <QCoreApplication>
@@ -165,9 +169,29 @@ int main(int argc, char** argv)
                 double(beyond) / 1048576.0, static_cast<long long>(floorRows.size()),
                 floorRows.isEmpty() ? 0.0 : double(beyond) / double(floorRows.size()),
                 double(beyond) / double(records));
+
+    // The heap the command line's work takes, made here where it can be watched.
+    ReportRequest request;
+    request.logDirectory = logDir;
+    request.workDirectory = workDir;
+    request.period = period;
+    const QString heapOutput = dir.filePath(QStringLiteral("heap.tsv"));
+    const qint64 heap = bench::peakHeapDuring([&] {
+        const ReportTable table = runReport(request);
+        writeReportTsv(table, heapOutput);
+    });
+    std::printf("trafficreport heap at its peak: %.1f MiB, %.0f bytes per report row, %.1f bytes "
+                "per record (budget %.1f MiB: 150 bytes a row and 16 a record)\n",
+                double(heap) / 1048576.0,
+                floorRows.isEmpty() ? 0.0 : double(heap) / double(floorRows.size()),
+                double(heap) / double(records),
+                (150.0 * double(floorRows.size()) + 16.0 * double(records)) / 1048576.0);
+    const QStringList heapRows = tsvRows(heapOutput);
+
     int failures = 0;
     for (const auto& [name, rows] :
          {std::pair<const char*, const QStringList&>{"trafficreport", commandRows},
+          std::pair<const char*, const QStringList&>{"runReport", heapRows},
           std::pair<const char*, const QStringList&>{"report SQL", sqlResult},
           std::pair<const char*, const QStringList&>{"report SQL, one thread", singleResult}}) {
         if (rows.isEmpty() || rows != floorRows) {
