@@ -22,9 +22,6 @@ namespace {
 
 const char kMagic[] = "SQUIDTOTALS";
 constexpr quint32 kVersion = 3;
-// What load() reads of a cache file first: its head (identity and summary)
-// fits in it with room to spare; one that did not is read with the rest.
-constexpr qint64 kHeadBytes = 16384;
 // The groups are kept as the bytes of their array: the cache is read back
 // by the machine that wrote it, and a different layout is made anew.
 constexpr quint32 kGroupLayout = quint32(sizeof(SquidFileTotals::Group)) |
@@ -369,34 +366,32 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     // Read in place where the file can be mapped (the cache replaces its
-    // files whole, never rewrites one): the groups are then copied once.
+    // files whole, never rewrites one): only the pages read are touched, and
+    // the groups are copied once.
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     const QByteArray all =
         mapped ? QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size))
                : file.readAll();
-    if (days) {
-        CacheReader head(all.left(kHeadBytes));
-        SquidFileSummary summary;
-        if (head.readCheckedHead(identity, m_formatText, m_zoneId, summary) &&
-            !summary.hasTrafficOn(*days)) {
-            SquidFileTotals totals = summary.withoutGroups();
-            totals.groupsLeftOut = true;
-            return totals;
-        }
-    }
     if (all.size() < 4)
         return std::nullopt;
-    // The payload, then its checksum: a damaged file is made anew.
+    // The payload, then its checksum. The head has a checksum of its own: a
+    // file whose head says none of its traffic lies on `days` is left out
+    // without the rest being read or checked. A damaged file is made anew.
     const QByteArray payload = QByteArray::fromRawData(all.constData(), all.size() - 4);
+    CacheReader reader(payload);
+    SquidFileSummary summary;
+    if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, summary))
+        return std::nullopt;
+    if (days && !summary.hasTrafficOn(*days)) {
+        SquidFileTotals totals = summary.withoutGroups();
+        totals.groupsLeftOut = true;
+        return totals;
+    }
     QDataStream tail(all.right(4));
     quint32 sum = 0;
     tail >> sum;
     if (sum != checksum(payload))
-        return std::nullopt;
-    CacheReader reader(payload);
-    SquidFileSummary summary;
-    if (!reader.readCheckedHead(identity, m_formatText, m_zoneId, summary))
         return std::nullopt;
     SquidFileTotals totals = summary.withoutGroups();
     if (!readGroups(reader.in(), reader.bytes(), totals))
