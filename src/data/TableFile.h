@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -86,6 +87,19 @@ public:
     {
         Q_UNUSED(field);
         return false;
+    }
+    // A table of totals that can merge its records: the same totals, of
+    // the records `take` keeps (all when it is empty), in one record per
+    // set of values of `fields`, their weights and sums added; every other
+    // field but the summed ones reads NULL. A grouping by those fields
+    // reads it as it reads this table, over far fewer records. Null when
+    // the table cannot (the default).
+    virtual std::shared_ptr<TableFile> mergedTotals(const std::vector<int>& fields,
+                                                    const std::function<bool(int)>& take) const
+    {
+        Q_UNUSED(fields);
+        Q_UNUSED(take);
+        return nullptr;
     }
 
     // Whether a text field's value (without its trailing blanks) begins with

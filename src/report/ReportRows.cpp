@@ -18,6 +18,17 @@ QVariant ReportRows::Row::at(size_t column) const
     return (*this)[column];
 }
 
+bool ReportRows::Row::textBytes(size_t column, std::string_view* bytes) const
+{
+    if (column >= m_width)
+        return false;
+    const MemoryTable::Cell c = m_table->cell(m_row, int(column));
+    if (c.kind != MemoryTable::Cell::Text)
+        return false;
+    *bytes = std::string_view(c.text, size_t(c.size));
+    return true;
+}
+
 ReportRows::ReportRows() = default;
 ReportRows::~ReportRows() = default;
 ReportRows::ReportRows(const ReportRows&) = default;
@@ -62,6 +73,7 @@ void ReportRows::push_back(const std::vector<QVariant>& row)
         for (size_t c = 0; c < m_width; ++c)
             fields[c] = {QStringLiteral("C%1").arg(c), ftString, 0};
         m_table = std::make_shared<MemoryTable>(std::move(fields));
+        m_table->reserveRows(m_reserved);
     }
     detach();
     m_table->appendRow(row);
@@ -69,6 +81,7 @@ void ReportRows::push_back(const std::vector<QVariant>& row)
 
 void ReportRows::reserve(size_t rows)
 {
+    m_reserved = rows; // for a table made by the first row
     if (m_table) {
         detach();
         m_table->reserveRows(rows);
@@ -79,6 +92,7 @@ void ReportRows::clear()
 {
     m_table.reset();
     m_width = 0;
+    m_reserved = 0;
 }
 
 void ReportRows::compact()

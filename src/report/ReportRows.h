@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class MemoryTable;
@@ -55,6 +56,9 @@ public:
         QVariant operator[](size_t column) const;
         // As operator[]; throws std::out_of_range past the row's width.
         QVariant at(size_t column) const;
+        // The UTF-8 bytes of a column that holds text, without a QString;
+        // false for any other value.
+        bool textBytes(size_t column, std::string_view* bytes) const;
         size_t size() const { return m_width; }
 
         // The row's values in column order.
@@ -97,4 +101,5 @@ private:
 
     std::shared_ptr<MemoryTable> m_table; // null while no row was appended
     size_t m_width = 0;
+    size_t m_reserved = 0; // rows to make room for
 };

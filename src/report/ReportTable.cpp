@@ -63,6 +63,7 @@ ReportRows readReportRows(const TDataSet& dataSet, const std::vector<ReportColum
     for (const ReportColumn& column : columns)
         fields.push_back(dataSet.FieldByName(column.field));
     std::vector<QVariant> row(fields.size());
+    rows.reserve(size_t(dataSet.ViewCount()));
     for (int position = 0; position < dataSet.ViewCount(); ++position) {
         for (size_t c = 0; c < fields.size(); ++c)
             row[c] = dataSet.ViewValue(position, fields[c]);

@@ -47,6 +47,12 @@ private slots:
         QTest::newRow("nul byte and letters beyond Latin")
             << QVariantList{QString("a") + QChar(0) + "b", QString("Ёж ✓"), 1.0, 2.0, 3.0, 4.0, 5}
             << QByteArray("a\\x00b\tЁж ✓\t1\t2\t3\t4\t5\n");
+        QTest::newRow("signs of Latin-1 next to C1 controls")
+            << QVariantList{QString("© 2026 ") + QChar(0x85), QString("a°b"), 1.0, 2.0, 3.0, 4.0, 5}
+            << QByteArray("© 2026 \\x85\ta°b\t1\t2\t3\t4\t5\n");
+        QTest::newRow("negative, signed zero, the largest whole")
+            << QVariantList{"s", "n", -5.0, -0.0, 999999999999999.0, 1e15, -12}
+            << QByteArray("s\tn\t-5\t0\t999999999999999\t1000000000000000\t-12\n");
         QTest::newRow("nulls are empty")
             << QVariantList{QVariant(), QVariant(), QVariant(), 1.0, 1.0, 0.0, 1}
             << QByteArray("\t\t\t1\t1\t0\t1\n");

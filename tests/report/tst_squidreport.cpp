@@ -499,6 +499,27 @@ private slots:
         QTest::newRow("by day") << "select a.\"Date\", count(BytesIN)" + from +
                                        " and a.\"Date\" is not null group by a.\"Date\""
                                 << true;
+        // Totals merged by what the grouping reads: a condition on one field
+        // that is no key is decided per value, any other runs on the merge.
+        QTest::newRow("days decided per day")
+            << "select Site, count(*), sum(BytesIN), sum(Duration)" + from +
+                   " and a.\"Date\" >= '2026-10-10' and a.\"Date\" <= '2026-11-05' group by Site"
+            << true;
+        QTest::newRow("all days but one")
+            << "select IP_Number, count(*), sum(BytesIN)" + from +
+                   " and a.\"Date\" <> '2026-10-12' group by IP_Number"
+            << true;
+        QTest::newRow("a type decided per type")
+            << "select Site, count(*), sum(BytesIN)" + from + " and a.Type = 14 group by Site"
+            << true;
+        QTest::newRow("the day and the type")
+            << "select Site, count(*), sum(Duration)" + from +
+                   " and a.Type = 5 and a.\"Date\" < '2026-11-01' group by Site"
+            << true;
+        QTest::newRow("a condition on a key")
+            << "select Site, count(*)" + from + " and a.Site like 'http%' group by Site" << true;
+        QTest::newRow("a condition on the login")
+            << "select Site, count(*)" + from + " and a.UserName <> '' group by Site" << true;
         QTest::newRow("every record") << QStringLiteral("select * from \"log/\"") << false;
         QTest::newRow("no grouping") << "select Site, BytesIN" + from << false;
         QTest::newRow("largest") << "select Site, max(BytesIN)" + from + " group by Site" << false;

@@ -103,6 +103,10 @@ public:
 
     bool next() override
     {
+        if (!m_stmt) // every record
+            return ++m_record < m_source.recordCount();
+        if (!m_stmt) // every record
+            return ++m_record < m_source.recordCount();
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) {
             m_record = sqlite3_column_int(m_stmt, 0);
@@ -164,4 +168,10 @@ std::unique_ptr<GroupInput> recordRows(sqlite3* db, sqlite3_stmt* stmt, const Ta
                                        std::vector<int> keys, std::vector<std::vector<int>> sums)
 {
     return std::make_unique<RecordRows>(db, stmt, source, std::move(keys), std::move(sums));
+}
+
+std::unique_ptr<GroupInput> allRecordRows(const TableSource& source, std::vector<int> keys,
+                                          std::vector<std::vector<int>> sums)
+{
+    return std::make_unique<RecordRows>(nullptr, nullptr, source, std::move(keys), std::move(sums));
 }

@@ -45,3 +45,6 @@ std::unique_ptr<GroupInput> statementRows(sqlite3* db, sqlite3_stmt* stmt,
 // column of a million rows.
 std::unique_ptr<GroupInput> recordRows(sqlite3* db, sqlite3_stmt* stmt, const TableSource& source,
                                        std::vector<int> keys, std::vector<std::vector<int>> sums);
+// Every record of `source`, in order, read as recordRows reads them.
+std::unique_ptr<GroupInput> allRecordRows(const TableSource& source, std::vector<int> keys,
+                                          std::vector<std::vector<int>> sums);

@@ -17,6 +17,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -91,6 +92,15 @@ public:
         m_named[name.toLower()] = int(m_registry.sources.size());
         m_registry.sources.push_back(makeTableSource(std::move(table)));
     }
+
+    // Makes a table of ours known by its number only (its virtual table
+    // lsq_N); returns N.
+    int addSource(std::shared_ptr<TableFile> table)
+    {
+        m_registry.sources.push_back(makeTableSource(std::move(table)));
+        return int(m_registry.sources.size()) - 1;
+    }
+    const TableSource& source(int index) const { return *m_registry.sources[size_t(index)]; }
 
     // Prepares SQLite text, after declaring the tables opened since the last time.
     SqliteStatement prepare(const QString& sql)
@@ -347,6 +357,102 @@ std::unique_ptr<PartialGroups> groupInParallel(const TableRegistry& registry,
     return std::move(parts[0]);
 }
 
+// The fields of `source`'s table that the WHERE clause of `st` names.
+std::vector<int> conditionFields(const SqlStatement& st, const TableSource& source)
+{
+    std::vector<int> fields;
+    if (st.where < 0)
+        return fields;
+    for (int i = st.where + 1; i < st.end; ++i) {
+        const SqlToken& t = st.at(i);
+        if (t.kind != SqlToken::Word && t.kind != SqlToken::QuotedId)
+            continue;
+        QString name = st.textOf(i);
+        if (t.kind == SqlToken::QuotedId)
+            name = name.mid(1, name.size() - 2);
+        const int column = source.columnNamed(name);
+        if (column < 0)
+            continue;
+        const int field = source.columns()[size_t(column)].field;
+        if (std::find(fields.begin(), fields.end(), field) == fields.end())
+            fields.push_back(field);
+    }
+    return fields;
+}
+
+// The records of a table of totals that a grouping reads, merged (see
+// TableFile::mergedTotals) by its keys and the fields its condition names.
+// A condition on one field that is no key, holding days or integers, is
+// decided once per value of that field on a table merged by it, and that
+// field is merged away too; `decided` then says that the records need no
+// condition. Nothing (-1) when the table does not merge.
+int mergeTotals(QueryContext& context, const SqlStatement& inner,
+                const std::vector<SqlTableBinding>& bindings, const TableSource& large,
+                const std::vector<int>& keyColumns, bool* decided)
+{
+    *decided = false;
+    std::vector<int> keys;
+    for (const int column : keyColumns)
+        keys.push_back(large.columns()[size_t(column)].field);
+    const std::vector<int> named = conditionFields(inner, large);
+    const auto isKey = [&keys](int field) {
+        return std::find(keys.begin(), keys.end(), field) != keys.end();
+    };
+    std::function<bool(int)> take;
+    std::vector<int> fields = keys;
+    std::vector<int> columnOf(large.table()->fields().size(), -1);
+    for (size_t c = 0; c < large.columns().size(); ++c)
+        columnOf[size_t(large.columns()[c].field)] = int(c);
+    const int only = named.size() == 1 && !isKey(named.front()) ? named.front() : -1;
+    const SqlColumnClass onlyClass =
+        only >= 0 ? large.columns()[size_t(columnOf[size_t(only)])].cls : SqlColumnClass::Blob;
+    std::set<qint64> accepted;
+    bool acceptsNull = false;
+    QByteArray buffer;
+    if (only >= 0 && (onlyClass == SqlColumnClass::Date || onlyClass == SqlColumnClass::Integer)) {
+        const std::shared_ptr<TableFile> values = large.table()->mergedTotals({only}, {});
+        if (!values)
+            return -1;
+        const int index = context.addSource(values);
+        const TableSource& valueSource = context.source(index);
+        std::vector<SqlTableBinding> valueBindings = bindings;
+        valueBindings.front().sqlName = QStringLiteral("lsq_%1").arg(index);
+        valueBindings.front().source = &valueSource;
+        const SqliteStatement stmt =
+            context.prepare(rewriteSql(inner, valueBindings, rowidName(*values), false));
+        int rc;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            const SqlCell c =
+                valueSource.cell(sqlite3_column_int(stmt.get(), 0), columnOf[size_t(only)], buffer);
+            if (c.type == SqlCell::Null)
+                acceptsNull = true;
+            else
+                accepted.insert(c.type == SqlCell::Integer ? c.i : qint64(c.r));
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlError(context.db());
+        const int column = columnOf[size_t(only)];
+        take = [&large, &accepted, acceptsNull, column, &buffer](int recNo) {
+            const SqlCell c = large.cell(recNo, column, buffer);
+            return c.type == SqlCell::Null
+                       ? acceptsNull
+                       : accepted.count(c.type == SqlCell::Integer ? c.i : qint64(c.r)) != 0;
+        };
+        *decided = true;
+    } else {
+        for (const int field : named) {
+            if (!isKey(field))
+                fields.push_back(field);
+        }
+    }
+    const std::shared_ptr<TableFile> merged = large.table()->mergedTotals(fields, take);
+    if (!merged) {
+        *decided = false;
+        return -1;
+    }
+    return context.addSource(merged);
+}
+
 // The SQLite text of a grouped join whose large table is grouped first (see
 // SqlGroupPushdown.h): runs the inner part and declares its groups. When
 // the aggregates' arguments are plain columns or sums of them, SQLite only
@@ -367,14 +473,27 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
     const bool byRecords = !plan.innerRecordsSql.isEmpty();
     const bool totals = large.table()->holdsTotals();
     const SqlStatement inner = parseSqlStatement(byRecords ? plan.innerRecordsSql : plan.innerSql);
-    const std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
+    std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
+    // Totals are grouped from their merged records where the table merges.
+    bool decided = false;
+    const int merged =
+        totals ? mergeTotals(context, inner, innerBindings, large, keyColumns, &decided) : -1;
+    const TableSource& grouped = merged >= 0 ? context.source(merged) : large;
+    if (merged >= 0) {
+        innerBindings.front().sqlName = QStringLiteral("lsq_%1").arg(merged);
+        innerBindings.front().source = &grouped;
+        if (WorkProgress* progress = context.registry().progress)
+            progress->advance(large.recordCount());
+    }
     const QString innerText =
-        byRecords ? rewriteSql(inner, innerBindings, rowidName(*large.table()), false)
+        byRecords ? rewriteSql(inner, innerBindings, rowidName(*grouped.table()), false)
                   : rewriteSql(inner, innerBindings, QString());
-    SqliteStatement stmt = context.prepare(innerText);
+    SqliteStatement stmt = decided ? SqliteStatement() : context.prepare(innerText);
     const std::unique_ptr<GroupInput> input =
-        byRecords ? recordRows(context.db(), stmt.get(), large, keyColumns, plan.argumentColumns)
-                  : statementRows(context.db(), stmt.get(), context.registry());
+        decided ? allRecordRows(grouped, keyColumns, plan.argumentColumns)
+        : byRecords
+            ? recordRows(context.db(), stmt.get(), grouped, keyColumns, plan.argumentColumns)
+            : statementRows(context.db(), stmt.get(), context.registry());
     std::unique_ptr<PartialGroups> groups;
     const int threads = work.threads > 0 ? work.threads : std::max(1, QThread::idealThreadCount());
     if (byRecords && !totals && threads > 1 && large.concurrentReads() &&

@@ -6,6 +6,8 @@
 #include "data/sql/DbfTableSource.h"
 #include "data/sql/MemoryTableSource.h"
 #include "data/sql/SqlTokenizer.h"
+#include "data/sql/SquidTotalsSource.h"
+#include "data/squid/SquidTotalsTable.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -187,5 +189,7 @@ std::shared_ptr<TableSource> makeTableSource(std::shared_ptr<TableFile> table)
         return std::make_shared<DbfTableSource>(std::move(table), *dbf);
     if (const auto* memory = dynamic_cast<const MemoryTable*>(table.get()))
         return std::make_shared<MemoryTableSource>(std::move(table), *memory);
+    if (const auto* totals = dynamic_cast<const SquidTotalsTable*>(table.get()))
+        return std::make_shared<SquidTotalsSource>(std::move(table), *totals);
     return std::make_shared<TableSource>(std::move(table));
 }

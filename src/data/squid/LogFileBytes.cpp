@@ -54,24 +54,28 @@ bool LogFileBytes::skipTo(qint64 offset, QString* error)
 qint64 LogFileBytes::read(std::string& out, qint64 max, QString* error)
 {
     const size_t old = out.size();
+    out.resize(old + size_t(max));
+    const qint64 n = read(out.data() + old, max, error);
+    out.resize(old + size_t(std::max<qint64>(n, 0)));
+    return n;
+}
+
+qint64 LogFileBytes::read(char* into, qint64 max, QString* error)
+{
     if (!m_gzip) {
-        out.resize(old + size_t(max));
-        const qint64 n = m_file.read(out.data() + old, max);
-        out.resize(old + size_t(std::max<qint64>(n, 0)));
+        const qint64 n = m_file.read(into, max);
         if (n < 0)
             *error = m_file.errorString();
         return n;
     }
     z_stream& z = m_inflater->z;
-    out.resize(old + size_t(max));
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + old);
+    z.next_out = reinterpret_cast<Bytef*>(into);
     z.avail_out = uInt(max);
     while (z.avail_out > 0) {
         if (z.avail_in == 0) {
             const qint64 n = m_file.read(m_inflater->in, sizeof m_inflater->in);
             if (n < 0) {
                 *error = m_file.errorString();
-                out.resize(old);
                 return -1;
             }
             if (n == 0)
@@ -96,7 +100,6 @@ qint64 LogFileBytes::read(std::string& out, qint64 max, QString* error)
         }
     }
     const qint64 n = max - qint64(z.avail_out);
-    out.resize(old + size_t(n));
     if (n == 0 && !error->isEmpty())
         return -1;
     return n;

@@ -25,6 +25,8 @@ public:
     bool skipTo(qint64 offset, QString* error);
     // Appends up to `max` bytes to `out`; 0 at the end, -1 on an error.
     qint64 read(std::string& out, qint64 max, QString* error);
+    // Reads up to `max` bytes into `into`; 0 at the end, -1 on an error.
+    qint64 read(char* into, qint64 max, QString* error);
     // Whether a gzip file's stream ended where the file ends: a file still
     // being compressed is not, and its last bytes are no line yet.
     bool complete() const { return !m_gzip || m_complete; }

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidIndexes.h"
 #include "data/squid/SquidRecord.h"
 
 #include <QBuffer>
@@ -13,9 +14,8 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <zlib.h>
 
 namespace {
@@ -27,41 +27,16 @@ constexpr quint32 kVersion = 3;
 constexpr quint32 kGroupLayout = quint32(sizeof(SquidFileTotals::Group)) |
                                  (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 0 : 0x8000u);
 
-struct GroupKey
-{
-    std::int32_t day;
-    std::int32_t type;
-    std::uint32_t site;
-    std::uint32_t client;
-    std::uint32_t login;
-    bool operator==(const GroupKey& o) const
-    {
-        return day == o.day && type == o.type && site == o.site && client == o.client &&
-               login == o.login;
-    }
-};
-
-struct GroupKeyHash
-{
-    size_t operator()(const GroupKey& k) const
-    {
-        std::uint64_t h = std::uint64_t(std::uint32_t(k.day)) * 0x9E3779B97F4A7C15ULL;
-        h ^= (std::uint64_t(k.site) << 32 | k.client) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
-        h ^= (std::uint64_t(k.login) << 8 | std::uint32_t(k.type)) + (h << 6) + (h >> 2);
-        return size_t(h ^ (h >> 29));
-    }
-};
-
 // Groups records as they are read.
 class TotalsBuilder
 {
 public:
-    explicit TotalsBuilder(const QTimeZone& zone) : m_clock(zone) {}
+    explicit TotalsBuilder(const QTimeZone& zone) : m_clock(zone), m_groups(m_totals.groups) {}
 
     void add(const SquidRecord& r)
     {
         const std::string_view url = r.line.url;
-        GroupKey key;
+        SquidFileTotals::Group key;
         key.day = SquidFileTotals::kNoDay;
         if (r.type != SquidRecord::kTypeNotCounted) {
             qint64 day = 0;
@@ -73,17 +48,7 @@ public:
         key.site = site(url.substr(0, r.siteLen));
         key.client = intern(r.line.client);
         key.login = intern(r.line.login);
-        const auto found = m_groups.try_emplace(key, std::uint32_t(m_totals.groups.size()));
-        if (found.second) {
-            SquidFileTotals::Group g;
-            g.day = key.day;
-            g.type = key.type;
-            g.site = key.site;
-            g.client = key.client;
-            g.login = key.login;
-            m_totals.groups.push_back(g);
-        }
-        SquidFileTotals::Group& g = m_totals.groups[found.first->second];
+        SquidFileTotals::Group& g = m_groups.find(key);
         ++g.lines;
         g.bytesIn += r.line.bytesToClient;
         g.bytesOut += r.line.bytesFromClient;
@@ -95,38 +60,29 @@ public:
 private:
     std::uint32_t intern(std::string_view text)
     {
-        const auto found = m_index.find(text);
-        if (found != m_index.end())
-            return found->second;
-        m_store.emplace_back(text);
-        const std::uint32_t index = std::uint32_t(m_totals.texts.size());
-        m_totals.texts.emplace_back(text);
-        m_index.emplace(m_store.back(), index);
-        return index;
+        return m_texts.find(text, [&] {
+            m_totals.texts.emplace_back(text);
+            return std::uint32_t(m_totals.texts.size() - 1);
+        });
     }
 
     // SITE as the log's table gives it: at most 40 characters.
     std::uint32_t site(std::string_view raw)
     {
-        const auto found = m_sites.find(raw);
-        if (found != m_sites.end())
-            return found->second;
-        const QString text =
-            QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 4 * 40)))
-                .left(SquidRecord::kSiteWidth);
-        const QByteArray utf8 = text.toUtf8();
-        const std::uint32_t index = intern(std::string_view(utf8.constData(), size_t(utf8.size())));
-        m_store.emplace_back(raw);
-        m_sites.emplace(m_store.back(), index);
-        return index;
+        return m_sites.find(raw, [&] {
+            const QString text =
+                QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 4 * 40)))
+                    .left(SquidRecord::kSiteWidth);
+            const QByteArray utf8 = text.toUtf8();
+            return intern(std::string_view(utf8.constData(), size_t(utf8.size())));
+        });
     }
 
     SquidLocalClock m_clock;
     SquidFileTotals m_totals;
-    std::deque<std::string> m_store; // the lookup keys' bytes, never moved
-    std::unordered_map<std::string_view, std::uint32_t> m_index;
-    std::unordered_map<std::string_view, std::uint32_t> m_sites;
-    std::unordered_map<GroupKey, std::uint32_t, GroupKeyHash> m_groups;
+    SquidTextIndex m_texts; // client addresses, logins and sites as cut
+    SquidTextIndex m_sites; // sites as the lines give them
+    SquidGroupIndex m_groups;
 };
 
 } // namespace
@@ -175,40 +131,44 @@ SquidFileTotals readSquidFileTotals(const QString& path, const SquidFormat& form
             totals.firstSkipped = totals.lines;
     };
     SquidRecord record;
-    std::string buf;
+    // A chunk read after what is left of the line before it.
+    const size_t room = size_t(LogFileBytes::kChunk) + SquidRecord::kMaxLine + 1;
+    const std::unique_ptr<char[]> buf(new char[room]);
+    size_t kept = 0;       // bytes of an unended line at the start of buf
     bool longLine = false; // inside a line over the limit
     for (;;) {
         if (stop && stop())
             throw EAbort();
-        const qint64 n = source.read(buf, LogFileBytes::kChunk, &error);
+        const qint64 n = source.read(buf.get() + kept, qint64(room - kept), &error);
         if (n < 0)
             throw EDatabaseError(formatMessage("%s: %s", path, error));
-        size_t from = 0;
-        size_t nl;
-        while ((nl = buf.find('\n', from)) != std::string::npos) {
+        const char* from = buf.get();
+        const char* end = buf.get() + kept + size_t(n);
+        while (const char* nl =
+                   static_cast<const char*>(std::memchr(from, '\n', size_t(end - from)))) {
             ++totals.lines;
             if (longLine) {
                 skip();
                 longLine = false;
-            } else if (readSquidRecord(format, std::string_view(buf).substr(from, nl - from),
-                                       record)) {
+            } else if (readSquidRecord(format, std::string_view(from, size_t(nl - from)), record)) {
                 builder.add(record);
             } else {
                 skip();
             }
             from = nl + 1;
         }
-        buf.erase(0, from);
-        if (buf.size() > SquidRecord::kMaxLine) {
+        kept = size_t(end - from);
+        std::memmove(buf.get(), from, kept);
+        if (kept > SquidRecord::kMaxLine) {
             longLine = true;
-            buf.clear();
+            kept = 0;
         }
         if (n == 0)
             break;
     }
     // A closed file's unended last line is a cut line; an open file's is
     // still being written.
-    if (closed && source.complete() && (!buf.empty() || longLine)) {
+    if (closed && source.complete() && (kept > 0 || longLine)) {
         ++totals.lines;
         skip();
     }
@@ -287,7 +247,9 @@ void writeGroups(QDataStream& out, const SquidFileTotals& t)
 
 // Reads what writeGroups wrote from `in`, a stream over `bytes` standing at
 // `in`'s position: the groups' block is copied from there once.
-bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t)
+// Reads the texts and the groups; with `days`, only the groups on them.
+bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t,
+                const std::optional<SquidDaySpan>& days)
 {
     quint32 textCount = 0;
     in >> textCount;
@@ -307,11 +269,17 @@ bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t)
         qint64(blockSize) != bytes.size() - at ||
         blockSize % quint32(sizeof(SquidFileTotals::Group)) != 0)
         return false;
-    t.groups.resize(blockSize / sizeof(SquidFileTotals::Group));
-    std::memcpy(t.groups.data(), bytes.constData() + at, blockSize);
-    for (const SquidFileTotals::Group& g : t.groups) {
+    const size_t count = blockSize / sizeof(SquidFileTotals::Group);
+    t.groups.reserve(count);
+    const char* block = bytes.constData() + at;
+    for (size_t i = 0; i < count; ++i) {
+        SquidFileTotals::Group g;
+        std::memcpy(&g, block + i * sizeof g, sizeof g);
         if (g.site >= textCount || g.client >= textCount || g.login >= textCount)
             return false;
+        if (!days ||
+            (g.day != SquidFileTotals::kNoDay && g.day >= days->first && g.day <= days->last))
+            t.groups.push_back(g);
     }
     return true;
 }
@@ -394,7 +362,7 @@ std::optional<SquidFileTotals> SquidTotalsCache::load(const SquidFileIdentity& i
     if (sum != checksum(payload))
         return std::nullopt;
     SquidFileTotals totals = summary.withoutGroups();
-    if (!readGroups(reader.in(), reader.bytes(), totals))
+    if (!readGroups(reader.in(), reader.bytes(), totals, days))
         return std::nullopt;
     return totals;
 }

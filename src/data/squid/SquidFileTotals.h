@@ -105,9 +105,10 @@ public:
 
     // The totals kept for a file of `identity`; nullopt when none are, they
     // were made from another state of the file, or the cache file is damaged.
-    // With `days`, a file whose cache file's head (which has a checksum of
-    // its own) says none of its traffic lies on them gives its counts with
-    // groupsLeftOut set, and the rest of the cache file is not read.
+    // With `days`, only the groups on those days are given, and a file
+    // whose cache file's head (which has a checksum of its own) says none
+    // of its traffic lies on them gives its counts with groupsLeftOut set,
+    // and the rest of the cache file is not read.
     std::optional<SquidFileTotals>
     load(const SquidFileIdentity& identity,
          const std::optional<SquidDaySpan>& days = std::nullopt) const;

@@ -2,6 +2,7 @@
 
 #include "data/DatabaseError.h"
 #include "data/squid/LogFileBytes.h"
+#include "data/squid/SquidIndexes.h"
 #include "data/squid/SquidRecord.h"
 #include "support/WorkProgress.h"
 
@@ -13,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace {
 
@@ -155,12 +155,19 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     if (error)
         std::rethrow_exception(error);
 
-    // One table of texts for all the files; groups in the files' order.
+    // One table of texts for all the files; groups in the files' order,
+    // only those of the days asked when some are.
+    const auto wanted = [&daySpan](const SquidFileTotals::Group& g) {
+        return !daySpan || (g.day != SquidFileTotals::kNoDay && g.day >= daySpan->first &&
+                            g.day <= daySpan->last);
+    };
     size_t groups = 0;
-    for (const Part& part : parts)
-        groups += part.totals.groups.size();
+    for (const Part& part : parts) {
+        for (const SquidFileTotals::Group& g : part.totals.groups)
+            groups += wanted(g) ? 1 : 0;
+    }
     m_groups.reserve(groups);
-    std::unordered_map<std::string, quint32> textIndex;
+    SquidTextIndex textIndex;
     for (const Part& part : parts) {
         if (part.parsed)
             ++m_filesParsed;
@@ -169,12 +176,14 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
         std::vector<quint32> remap(part.totals.texts.size());
         for (size_t t = 0; t < part.totals.texts.size(); ++t) {
             const std::string& text = part.totals.texts[t];
-            const auto found = textIndex.try_emplace(text, quint32(m_texts.size()));
-            if (found.second)
-                m_texts.push_back(QString::fromUtf8(text.data(), qsizetype(text.size())));
-            remap[t] = found.first->second;
+            remap[t] = textIndex.find(text, [&] {
+                m_texts->push_back(text);
+                return std::uint32_t(m_texts->size() - 1);
+            });
         }
         for (SquidFileTotals::Group g : part.totals.groups) {
+            if (!wanted(g))
+                continue;
             g.site = remap[g.site];
             g.client = remap[g.client];
             g.login = remap[g.login];
@@ -216,6 +225,8 @@ QVariant SquidTotalsTable::value(int recNo, int field) const
     if (recNo < 0 || recNo >= recordCount())
         return QVariant();
     const SquidFileTotals::Group& g = m_groups[size_t(recNo)];
+    if (field >= 0 && field <= fUserName && !holdsField(field))
+        return QVariant();
     switch (field) {
     case fDate:
         if (g.day == SquidFileTotals::kNoDay)
@@ -224,11 +235,13 @@ QVariant SquidTotalsTable::value(int recNo, int field) const
     case fType:
         return int(g.type);
     case fSite:
-        return m_texts[g.site];
     case fIpNumber:
-        return m_texts[g.client];
-    case fUserName:
-        return m_texts[g.login];
+    case fUserName: {
+        const std::string& t = text(field == fSite       ? g.site
+                                    : field == fIpNumber ? g.client
+                                                         : g.login);
+        return QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
     case fBytesIn:
         return double(g.bytesIn);
     case fBytesOut:
@@ -238,6 +251,50 @@ QVariant SquidTotalsTable::value(int recNo, int field) const
     default:
         return QVariant();
     }
+}
+
+std::shared_ptr<TableFile>
+SquidTotalsTable::mergedTotals(const std::vector<int>& fields,
+                               const std::function<bool(int)>& take) const
+{
+    unsigned kept = 0;
+    for (const int field : fields) {
+        if (field < fDate || field > fUserName)
+            return nullptr;
+        kept |= 1u << field;
+    }
+    kept &= m_kept;
+    std::shared_ptr<SquidTotalsTable> merged(new SquidTotalsTable(m_path));
+    merged->m_texts = m_texts;
+    merged->m_kept = kept;
+    merged->m_skipped = m_skipped;
+    const auto holds = [kept](int field) { return (kept >> field & 1u) != 0; };
+
+    std::vector<SquidFileTotals::Group>& out = merged->m_groups;
+    SquidGroupIndex index(out);
+    for (size_t r = 0; r < m_groups.size(); ++r) {
+        if (take && !take(int(r)))
+            continue;
+        const SquidFileTotals::Group& from = m_groups[r];
+        SquidFileTotals::Group key = from;
+        if (!holds(fDate))
+            key.day = SquidFileTotals::kNoDay;
+        if (!holds(fType))
+            key.type = 0;
+        if (!holds(fSite))
+            key.site = 0;
+        if (!holds(fIpNumber))
+            key.client = 0;
+        if (!holds(fUserName))
+            key.login = 0;
+        SquidFileTotals::Group& g = index.find(key);
+        g.lines += from.lines;
+        g.bytesIn += from.bytesIn;
+        g.bytesOut += from.bytesOut;
+        g.elapsedMs += from.elapsedMs;
+    }
+    out.shrink_to_fit();
+    return merged;
 }
 
 void SquidTotalsTable::writeRecord(int, const std::vector<std::pair<int, QVariant>>&)

@@ -17,8 +17,9 @@
 // kept there for its present state, else parsed and its totals kept. A
 // file that also lies under another name (a rotation in progress) is read
 // once. Opened for some days, a closed file whose kept totals say that none
-// of its traffic lies on them is left out unread (its line counts stay).
-// Read only.
+// of its traffic lies on them is left out unread (its line counts stay),
+// and of the files read only the groups of those days are kept: a report
+// selects its records by a DATE in its period. Read only.
 class SquidTotalsTable : public TableFile
 {
 public:
@@ -41,6 +42,9 @@ public:
     bool holdsTotals() const override { return true; }
     qint64 recordWeight(int recNo) const override { return m_groups[size_t(recNo)].lines; }
     bool isSummedField(int field) const override;
+    // Merges by any of DATE, TYPE, SITE, IP_NUMBER and USERNAME.
+    std::shared_ptr<TableFile> mergedTotals(const std::vector<int>& fields,
+                                            const std::function<bool(int)>& take) const override;
 
     SquidLogTable::Skipped skipped() const { return m_skipped; }
     // The files parsed (not found in the cache) by the last open.
@@ -50,13 +54,24 @@ public:
 
     enum Field { fDate, fType, fSite, fIpNumber, fUserName, fBytesIn, fBytesOut, fDuration };
 
+    // A record's group, and the UTF-8 text a group's site, client or login
+    // indexes: what the SQL reads without a QVariant.
+    const SquidFileTotals::Group& group(int recNo) const { return m_groups[size_t(recNo)]; }
+    const std::string& text(std::uint32_t index) const { return (*m_texts)[index]; }
+    // Whether a field of the groups holds their value (else it reads NULL:
+    // the table was merged without it).
+    bool holdsField(int field) const { return (m_kept >> field & 1u) != 0; }
+
 private:
     explicit SquidTotalsTable(QString path) : m_path(std::move(path)) {}
     void read(const SquidLogOptions& options, const SquidReading& reading, const DayRange& days);
 
     QString m_path;
     std::vector<SquidFileTotals::Group> m_groups; // texts index m_texts
-    std::vector<QString> m_texts;
+    // UTF-8, each once; shared with the tables merged from this one.
+    std::shared_ptr<std::vector<std::string>> m_texts =
+        std::make_shared<std::vector<std::string>>();
+    unsigned m_kept = ~0u; // holdsField() by bit
     SquidLogTable::Skipped m_skipped;
     int m_filesParsed = 0;
     int m_filesLeftOut = 0;
