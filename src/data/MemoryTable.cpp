@@ -1,6 +1,7 @@
 #include "data/MemoryTable.h"
 
 #include "data/DatabaseError.h"
+#include "support/Utf8Text.h"
 
 #include <QDate>
 #include <cstring>
@@ -103,6 +104,54 @@ void MemoryTable::store(Column& column, const QVariant& value)
     }
     column.kinds.push_back(kind);
     column.bits.push_back(slot);
+}
+
+void MemoryTable::appendNull()
+{
+    Column& column = m_columns.at(m_nextField++);
+    column.kinds.push_back(Null);
+    column.bits.push_back(0);
+}
+
+void MemoryTable::appendLongLong(qint64 value)
+{
+    Column& column = m_columns.at(m_nextField++);
+    column.kinds.push_back(LongLong);
+    column.bits.push_back(quint64(value));
+}
+
+void MemoryTable::appendDouble(double value)
+{
+    Column& column = m_columns.at(m_nextField++);
+    quint64 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    column.kinds.push_back(Double);
+    column.bits.push_back(bits);
+}
+
+void MemoryTable::appendText(const char* bytes, qsizetype size)
+{
+    // Text that a QString gives back byte for byte is kept as it is.
+    if (size == 0 || !isRoundTripUtf8(bytes, size_t(size))) {
+        appendValue(QVariant(QString::fromUtf8(bytes, size)));
+        return;
+    }
+    Column& column = m_columns.at(m_nextField++);
+    column.kinds.push_back(Text);
+    column.bits.push_back(m_texts.keep(bytes, quint32(size)));
+}
+
+void MemoryTable::appendValue(const QVariant& value)
+{
+    store(m_columns.at(m_nextField++), value);
+}
+
+void MemoryTable::endRow(bool deleted)
+{
+    while (m_nextField < m_columns.size())
+        appendNull();
+    m_nextField = 0;
+    m_deleted.push_back(deleted);
 }
 
 void MemoryTable::appendRow(std::vector<QVariant> values, bool deleted)

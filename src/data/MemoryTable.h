@@ -30,6 +30,16 @@ public:
     // row keeps its record number but is no row of any query.
     void appendRow(std::vector<QVariant> values, bool deleted = false);
     void reserveRows(size_t count);
+    // A row appended value by value, in field order, then ended with
+    // endRow() (fields not given are null): what appendRow keeps of the
+    // same values (qint64, double, QString), without a QVariant each.
+    void appendNull();
+    void appendLongLong(qint64 value);
+    void appendDouble(double value);
+    // UTF-8 text, as a QString of QString::fromUtf8(bytes, size).
+    void appendText(const char* bytes, qsizetype size);
+    void appendValue(const QVariant& value);
+    void endRow(bool deleted = false);
     // Called when the rows are all appended: gives back the room kept for
     // more and what finding repeated texts needed. Rows may still be
     // appended (their texts are then kept without looking for a copy).
@@ -76,6 +86,7 @@ private:
     std::vector<TableFieldDef> m_fields;
     QString m_name;
     std::vector<Column> m_columns;
+    size_t m_nextField = 0;        // of the row being appended value by value
     std::vector<bool> m_deleted;   // per row
     InternedTexts m_texts;         // a Text cell's bits are where its text is kept
     std::vector<QVariant> m_other; // values of no compact kind

@@ -85,6 +85,53 @@ private slots:
         QCOMPARE(t.value(2, 1).toDouble(), 2.5);
     }
 
+    // A row appended value by value keeps what appendRow keeps of the same
+    // values: texts given as UTF-8 come back as QString::fromUtf8 reads
+    // them, also bytes that are not UTF-8 or that a QString changes.
+    void valueByValueAsAppendRow_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("ASCII") << QByteArray("http://www.example.ru");
+        QTest::newRow("Cyrillic and a sign") << QByteArray("Иванов © ✓ 𝄞");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("nul inside") << QByteArray("a\0b", 3);
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "abc");
+        QTest::newRow("cut sequence") << QByteArray("ab\xD0");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF");
+        QTest::newRow("encoded surrogate") << QByteArray("a\xED\xA0\x80z");
+        QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9 au lait, long enough");
+    }
+    void valueByValueAsAppendRow()
+    {
+        QFETCH(QByteArray, utf8);
+        const std::vector<TableFieldDef> fields = {
+            {"T", ftString, 40}, {"N", ftLargeint, 0}, {"R", ftFloat, 0}, {"E", ftString, 9}};
+        MemoryTable byRow(fields), byValue(fields);
+        const QString text = QString::fromUtf8(utf8.constData(), utf8.size());
+        byRow.appendRow({text, qlonglong(-7), 0.1 + 0.2});
+        byValue.appendText(utf8.constData(), utf8.size());
+        byValue.appendLongLong(-7);
+        byValue.appendDouble(0.1 + 0.2);
+        byValue.endRow(); // E is left null
+        byValue.appendNull();
+        byValue.appendValue(QDate(2026, 12, 18));
+        byValue.endRow(true);
+        QCOMPARE(byValue.recordCount(), 2);
+        for (int f = 0; f < 4; ++f) {
+            QCOMPARE(byValue.value(0, f).metaType(), byRow.value(0, f).metaType());
+            QCOMPARE(byValue.value(0, f), byRow.value(0, f));
+        }
+        // The bytes kept, which readers take without a QString, too.
+        const MemoryTable::Cell kept = byValue.cell(0, 0), expected = byRow.cell(0, 0);
+        QCOMPARE(kept.kind, expected.kind);
+        QCOMPARE(QByteArray(kept.text, kept.size), QByteArray(expected.text, expected.size));
+        QVERIFY(byValue.value(1, 0).isNull());
+        QCOMPARE(byValue.value(1, 1).toDate(), QDate(2026, 12, 18));
+        QVERIFY(byValue.isDeleted(1));
+    }
+
     // Texts that repeat are kept once, before compact() and after it they
     // come back as appended: short and long ones (past the largest block of
     // text), empty ones, rows appended after compact().

@@ -262,23 +262,6 @@ private:
     InternedTexts m_texts;
 };
 
-QVariant variantOf(const SqlCell& c)
-{
-    switch (c.type) {
-    case SqlCell::Integer:
-        return QVariant(c.i);
-    case SqlCell::Real:
-        return QVariant(c.r);
-    case SqlCell::Text:
-        return QVariant(QString::fromUtf8(c.data, c.size));
-    case SqlCell::Blob:
-        return QVariant(QByteArray(c.data, c.size));
-    case SqlCell::Null:
-        break;
-    }
-    return QVariant();
-}
-
 } // namespace
 
 struct PartialGroups::State
@@ -461,7 +444,7 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
             }
             std::vector<std::vector<QVariant>> values;
             for (size_t g = 0; g < s.groups; ++g) {
-                values.push_back({variantOf(s.extremes[g * aggregates + a].cell())});
+                values.push_back({sqlCellValue(s.extremes[g * aggregates + a].cell())});
             }
             def.type = inferResultField(values, 0).type;
             def.size = inferResultField(values, 0).size;
@@ -477,34 +460,33 @@ std::shared_ptr<MemoryTable> PartialGroups::table(GroupInput& input,
     s.finished = true;
     table->reserveRows(s.groups);
     for (size_t g = 0; g < s.groups; ++g) {
-        std::vector<QVariant> row;
-        row.reserve(fields.size());
         for (int k = 0; k < keyCount; ++k)
-            row.push_back(
-                valueForField(variantOf(s.groupKeys.cell(g * size_t(keyCount) + size_t(k))),
-                              fields[size_t(k)].type));
+            appendResultValue(*table, s.groupKeys.cell(g * size_t(keyCount) + size_t(k)),
+                              fields[size_t(k)].type);
         for (size_t a = 0; a < aggregates; ++a) {
             const Accumulator& acc = s.accumulators[g * aggregates + a];
             const TFieldType type = fields[size_t(keyCount) + a].type;
             switch (plan.aggregates[a]) {
             case GroupPushdown::Sum:
-                row.push_back(acc.count() == 0 ? QVariant() : QVariant(acc.asReal()));
+                if (acc.count() == 0)
+                    table->appendNull();
+                else
+                    table->appendDouble(acc.asReal());
                 break;
             case GroupPushdown::Total:
-                row.push_back(QVariant(acc.asReal()));
+                table->appendDouble(acc.asReal());
                 break;
             case GroupPushdown::Count:
             case GroupPushdown::CountAll:
-                row.push_back(QVariant(acc.count()));
+                table->appendLongLong(acc.count());
                 break;
             case GroupPushdown::Min:
             case GroupPushdown::Max:
-                row.push_back(
-                    valueForField(variantOf(s.extremes[g * aggregates + size_t(a)].cell()), type));
+                appendResultValue(*table, s.extremes[g * aggregates + size_t(a)].cell(), type);
                 break;
             }
         }
-        table->appendRow(std::move(row));
+        table->endRow();
     }
     table->compact();
     return table;

@@ -62,6 +62,34 @@ std::optional<TableFieldDef> functionField(const SqlStatement& st,
 
 } // namespace
 
+namespace {
+
+// A result column's value as a cell; its text or blob valid until the next step.
+SqlCell resultCell(sqlite3_stmt* stmt, int col)
+{
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+        return SqlCell::integer(sqlite3_column_int64(stmt, col));
+    case SQLITE_FLOAT:
+        return SqlCell::real(sqlite3_column_double(stmt, col));
+    case SQLITE_TEXT: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+        return SqlCell::text(text, sqlite3_column_bytes(stmt, col));
+    }
+    case SQLITE_BLOB: {
+        SqlCell c;
+        c.type = SqlCell::Blob;
+        c.data = static_cast<const char*>(sqlite3_column_blob(stmt, col));
+        c.size = sqlite3_column_bytes(stmt, col);
+        return c;
+    }
+    default:
+        return SqlCell();
+    }
+}
+
+} // namespace
+
 QVariant sqlResultValue(sqlite3_stmt* stmt, int col)
 {
     switch (sqlite3_column_type(stmt, col)) {
@@ -139,6 +167,38 @@ QVariant valueForField(const QVariant& raw, TFieldType type)
     if (raw.typeId() == QMetaType::QByteArray)
         return raw;
     return QVariant(textOf(raw).toUtf8());
+}
+
+QVariant sqlCellValue(const SqlCell& cell)
+{
+    switch (cell.type) {
+    case SqlCell::Integer:
+        return QVariant(cell.i);
+    case SqlCell::Real:
+        return QVariant(cell.r);
+    case SqlCell::Text:
+        return QVariant(QString::fromUtf8(cell.data, cell.size));
+    case SqlCell::Blob:
+        return QVariant(QByteArray(cell.data, cell.size));
+    case SqlCell::Null:
+        break;
+    }
+    return QVariant();
+}
+
+void appendResultValue(MemoryTable& table, const SqlCell& cell, TFieldType type)
+{
+    const FieldValueClass cls = fieldTypeTraits(type).valueClass;
+    if (cell.type == SqlCell::Null)
+        table.appendNull();
+    else if (cls == FieldValueClass::Text && cell.type == SqlCell::Text)
+        table.appendText(cell.data, cell.size);
+    else if (cls == FieldValueClass::Float && cell.isNumeric())
+        table.appendDouble(cell.number());
+    else if (cls == FieldValueClass::LargeInteger && cell.type == SqlCell::Integer)
+        table.appendLongLong(cell.i);
+    else
+        table.appendValue(valueForField(sqlCellValue(cell), type));
 }
 
 TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, size_t col)
@@ -229,11 +289,10 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
         for (int c = 0; c < columns; ++c)
             typed(c, *known[size_t(c)]);
         auto table = std::make_shared<MemoryTable>(fields);
-        std::vector<QVariant> row(static_cast<size_t>(columns));
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c)
-                row[size_t(c)] = valueForField(sqlResultValue(stmt, c), fields[size_t(c)].type);
-            table->appendRow(row);
+                appendResultValue(*table, resultCell(stmt, c), fields[size_t(c)].type);
+            table->endRow();
         }
         if (rc != SQLITE_DONE)
             throwSqlError(db);

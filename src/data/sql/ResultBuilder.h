@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/MemoryTable.h"
+#include "data/sql/SqlCell.h"
 #include "data/sql/SqlRewriter.h"
 #include "data/sql/SqlStatement.h"
 #include "data/sql/TableModule.h"
@@ -37,3 +38,9 @@ std::optional<TableFieldDef> resultOriginField(sqlite3_stmt* stmt, int col,
 TableFieldDef inferResultField(const std::vector<std::vector<QVariant>>& rows, size_t col);
 // Such a value in the form of a field type (FieldType.h); dates from Julian day numbers.
 QVariant valueForField(const QVariant& raw, TFieldType type);
+// A cell as such a value (qint64, double, QString, QByteArray or NULL).
+QVariant sqlCellValue(const SqlCell& cell);
+// Appends a cell to the row being appended to `table` (MemoryTable::endRow)
+// in the form of a field type: what appendValue(valueForField(sqlCellValue(
+// cell), type)) keeps, without a QVariant for texts and numbers.
+void appendResultValue(MemoryTable& table, const SqlCell& cell, TFieldType type);

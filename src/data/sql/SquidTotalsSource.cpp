@@ -36,7 +36,7 @@ SqlCell SquidTotalsSource::cell(int recNo, int col, QByteArray& buffer) const
     switch (field) {
     case SquidTotalsTable::fDate:
         return g.day == SquidFileTotals::kNoDay ? SqlCell()
-                                                 : SqlCell::integer(kEpochJulianDay + g.day);
+                                                : SqlCell::integer(kEpochJulianDay + g.day);
     case SquidTotalsTable::fType:
         return SqlCell::integer(g.type);
     case SquidTotalsTable::fSite:

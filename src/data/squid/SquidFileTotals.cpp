@@ -45,9 +45,17 @@ public:
             key.day = std::int32_t(day);
         }
         key.type = r.type;
-        key.site = site(url.substr(0, r.siteLen));
-        key.client = intern(r.line.client);
-        key.login = intern(r.line.login);
+        key.site = m_lastSite.idOf(
+            url.substr(0, r.siteLen),
+            [&](std::string_view raw, std::string_view* kept) { return site(raw, kept); });
+        key.client =
+            m_lastClient.idOf(r.line.client, [&](std::string_view text, std::string_view* kept) {
+                return intern(text, kept);
+            });
+        key.login =
+            m_lastLogin.idOf(r.line.login, [&](std::string_view text, std::string_view* kept) {
+                return intern(text, kept);
+            });
         SquidFileTotals::Group& g = m_groups.find(key);
         ++g.lines;
         g.bytesIn += r.line.bytesToClient;
@@ -58,24 +66,48 @@ public:
     SquidFileTotals& totals() { return m_totals; }
 
 private:
-    std::uint32_t intern(std::string_view text)
+    // The text of the line before and its number: a page's requests come
+    // from one client, often to one site, one after another.
+    struct Last
     {
-        return m_texts.find(text, [&] {
-            m_totals.texts.emplace_back(text);
-            return std::uint32_t(m_totals.texts.size() - 1);
-        });
+        template <typename Find> std::uint32_t idOf(std::string_view text, Find&& find)
+        {
+            if (!known || text != kept) {
+                id = find(text, &kept);
+                known = true;
+            }
+            return id;
+        }
+
+        std::string_view kept; // the index's copy
+        std::uint32_t id = 0;
+        bool known = false;
+    };
+
+    std::uint32_t intern(std::string_view text, std::string_view* kept = nullptr)
+    {
+        return m_texts.find(
+            text,
+            [&] {
+                m_totals.texts.emplace_back(text);
+                return std::uint32_t(m_totals.texts.size() - 1);
+            },
+            kept);
     }
 
     // SITE as the log's table gives it: at most 40 characters.
-    std::uint32_t site(std::string_view raw)
+    std::uint32_t site(std::string_view raw, std::string_view* kept)
     {
-        return m_sites.find(raw, [&] {
-            const QString text =
-                QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 4 * 40)))
-                    .left(SquidRecord::kSiteWidth);
-            const QByteArray utf8 = text.toUtf8();
-            return intern(std::string_view(utf8.constData(), size_t(utf8.size())));
-        });
+        return m_sites.find(
+            raw,
+            [&] {
+                const QString text =
+                    QString::fromUtf8(raw.data(), qsizetype(std::min<size_t>(raw.size(), 4 * 40)))
+                        .left(SquidRecord::kSiteWidth);
+                const QByteArray utf8 = text.toUtf8();
+                return intern(std::string_view(utf8.constData(), size_t(utf8.size())));
+            },
+            kept);
     }
 
     SquidLocalClock m_clock;
@@ -83,6 +115,7 @@ private:
     SquidTextIndex m_texts; // client addresses, logins and sites as cut
     SquidTextIndex m_sites; // sites as the lines give them
     SquidGroupIndex m_groups;
+    Last m_lastSite, m_lastClient, m_lastLogin;
 };
 
 } // namespace
@@ -246,8 +279,8 @@ void writeGroups(QDataStream& out, const SquidFileTotals& t)
 }
 
 // Reads what writeGroups wrote from `in`, a stream over `bytes` standing at
-// `in`'s position: the groups' block is copied from there once.
-// Reads the texts and the groups; with `days`, only the groups on them.
+// `in`'s position: the groups' block is read from there in place. With
+// `days`, only the groups on them are kept.
 bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t,
                 const std::optional<SquidDaySpan>& days)
 {
@@ -372,6 +405,12 @@ void SquidTotalsCache::save(const SquidFileIdentity& identity, const SquidFileTo
     if (m_folder.isEmpty() || identity.firstLine.isEmpty() || !QDir().mkpath(m_folder))
         return;
     QByteArray payload;
+    // Room for all of it at once: a large file's groups are tens of megabytes.
+    qsizetype textBytes = 0;
+    for (const std::string& text : totals.texts)
+        textBytes += qsizetype(text.size()) + 4;
+    payload.reserve(qsizetype(totals.groups.size() * sizeof(SquidFileTotals::Group)) + textBytes +
+                    4096);
     {
         QBuffer buffer(&payload);
         buffer.open(QIODevice::WriteOnly);

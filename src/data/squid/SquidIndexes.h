@@ -19,18 +19,26 @@ class SquidTextIndex
 {
 public:
     // The number kept for `text`; else `make()`, kept for it from now on.
-    template <typename Make> std::uint32_t find(std::string_view text, Make&& make)
+    // `kept`, when given, is set to the index's own copy of the text, which
+    // lives as long as the index.
+    template <typename Make>
+    std::uint32_t find(std::string_view text, Make&& make, std::string_view* kept = nullptr)
     {
         const std::uint64_t hash = hashBytes(text.data(), text.size());
         size_t at = size_t(hash) & m_mask;
         for (; m_slots[at].entry != 0; at = (at + 1) & m_mask) {
             const Entry& e = m_entries[m_slots[at].entry - 1];
-            if (m_slots[at].hash == std::uint32_t(hash) && e.text == text)
+            if (m_slots[at].hash == std::uint32_t(hash) && e.text == text) {
+                if (kept)
+                    *kept = e.text;
                 return e.value;
+            }
         }
         const std::uint32_t value = make();
         m_store.emplace_back(text);
         m_entries.push_back({m_store.back(), value});
+        if (kept)
+            *kept = m_entries.back().text;
         m_slots[at] = {std::uint32_t(hash), std::uint32_t(m_entries.size())};
         if (m_entries.size() * 2 > m_slots.size())
             grow();
@@ -54,7 +62,8 @@ private:
         m_slots.assign(m_slots.size() * 2, Slot());
         m_mask = m_slots.size() - 1;
         for (size_t i = 0; i < m_entries.size(); ++i) {
-            const std::uint64_t hash = hashBytes(m_entries[i].text.data(), m_entries[i].text.size());
+            const std::uint64_t hash =
+                hashBytes(m_entries[i].text.data(), m_entries[i].text.size());
             size_t at = size_t(hash) & m_mask;
             while (m_slots[at].entry != 0)
                 at = (at + 1) & m_mask;
