@@ -385,12 +385,15 @@ std::vector<int> conditionFields(const SqlStatement& st, const TableSource& sour
 // A condition on one field that is no key, holding days or integers, is
 // decided once per value of that field on a table merged by it, and that
 // field is merged away too; `decided` then says that the records need no
-// condition. Nothing (-1) when the table does not merge.
+// condition. `byKeys` says whether the merge is by the keys alone, so that
+// no two records have the same keys. Nothing (-1) when the table does not
+// merge.
 int mergeTotals(QueryContext& context, const SqlStatement& inner,
                 const std::vector<SqlTableBinding>& bindings, const TableSource& large,
-                const std::vector<int>& keyColumns, bool* decided)
+                const std::vector<int>& keyColumns, bool* decided, bool* byKeys)
 {
     *decided = false;
+    *byKeys = false;
     std::vector<int> keys;
     for (const int column : keyColumns)
         keys.push_back(large.columns()[size_t(column)].field);
@@ -450,6 +453,7 @@ int mergeTotals(QueryContext& context, const SqlStatement& inner,
         *decided = false;
         return -1;
     }
+    *byKeys = fields.size() == keys.size();
     return context.addSource(merged);
 }
 
@@ -476,8 +480,10 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
     std::vector<SqlTableBinding> innerBindings = context.bind(inner, false);
     // Totals are grouped from their merged records where the table merges.
     bool decided = false;
+    bool byKeys = false;
     const int merged =
-        totals ? mergeTotals(context, inner, innerBindings, large, keyColumns, &decided) : -1;
+        totals ? mergeTotals(context, inner, innerBindings, large, keyColumns, &decided, &byKeys)
+               : -1;
     const TableSource& grouped = merged >= 0 ? context.source(merged) : large;
     if (merged >= 0) {
         innerBindings.front().sqlName = QStringLiteral("lsq_%1").arg(merged);
@@ -501,7 +507,10 @@ QString groupFirst(QueryContext& context, const GroupPushdown& plan, const Table
         groups = groupInParallel(context.registry(), large, innerText, keyColumns, plan, threads);
     if (!groups) {
         groups = std::make_unique<PartialGroups>(plan);
-        groups->add(*input);
+        if (merged >= 0 && byKeys)
+            groups->addDistinct(*input); // merged by the keys: each record a group
+        else
+            groups->add(*input);
     }
     context.addTable(QLatin1String(kGroupsTableName), groups->table(*input, keyFields));
     const SqlStatement outer = parseSqlStatement(plan.outerSql);

@@ -319,6 +319,7 @@ struct PartialGroups::State
     // cell while the group has seen no value.
     std::vector<SqlKey> extremes;
     bool exact = true;
+    bool distinctOnly = false; // the groups came from addDistinct: the index is empty
 };
 
 PartialGroups::PartialGroups(const GroupPushdown& plan) : d(std::make_unique<State>(plan)) {}
@@ -337,6 +338,19 @@ size_t PartialGroups::size() const
 
 void PartialGroups::add(GroupInput& input)
 {
+    Q_ASSERT(!d->distinctOnly);
+    addRows(input, false);
+}
+
+void PartialGroups::addDistinct(GroupInput& input)
+{
+    Q_ASSERT(d->groups == 0);
+    d->distinctOnly = true;
+    addRows(input, true);
+}
+
+void PartialGroups::addRows(GroupInput& input, bool distinct)
+{
     State& s = *d;
     Q_ASSERT(!s.finished);
     std::string key;
@@ -345,10 +359,11 @@ void PartialGroups::add(GroupInput& input)
         key.clear();
         for (int k = 0; k < s.keyCount; ++k) {
             keyCells[size_t(k)] = input.cell(k);
-            appendKey(key, keyCells[size_t(k)]);
+            if (!distinct)
+                appendKey(key, keyCells[size_t(k)]);
         }
-        bool made = false;
-        const size_t group = s.index.find(key, made);
+        bool made = distinct;
+        const size_t group = distinct ? s.groups : s.index.find(key, made);
         if (made) {
             for (int k = 0; k < s.keyCount; ++k)
                 s.groupKeys.add(keyCells[size_t(k)]);
@@ -383,7 +398,7 @@ void PartialGroups::append(const PartialGroups& later)
 {
     State& s = *d;
     const State& l = *later.d;
-    Q_ASSERT(!s.finished && !l.finished);
+    Q_ASSERT(!s.finished && !l.finished && !s.distinctOnly && !l.distinctOnly);
     s.exact = s.exact && l.exact;
     for (size_t g = 0; g < l.groups; ++g) {
         bool made = false;

@@ -31,6 +31,11 @@ public:
 
     // Groups every row of `input`, as rows following those added before.
     void add(GroupInput& input);
+    // Makes a group of every row of `input`, whose keys are known to differ
+    // from one another (a table of totals merged by them): none is looked
+    // up. Only while there are no groups; nothing may be added or appended
+    // after it.
+    void addDistinct(GroupInput& input);
     // Adds the groups of `later`, made from rows that follow all of these:
     // the groups come out in the same order, with the same keys, counts and
     // extremes as if its rows had been added here, and the same sums while
@@ -51,6 +56,8 @@ public:
                                        const std::vector<TableFieldDef>& keyFields);
 
 private:
+    void addRows(GroupInput& input, bool distinct);
+
     struct State;
     std::unique_ptr<State> d;
 };
