@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QtEndian>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -288,11 +289,26 @@ bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t,
     in >> textCount;
     if (in.status() != QDataStream::Ok)
         return false;
-    for (quint32 i = 0; i < textCount && in.status() == QDataStream::Ok; ++i) {
-        QByteArray text;
-        in >> text;
-        t.texts.emplace_back(text.constData(), size_t(text.size()));
+    // The texts as QDataStream writes QByteArrays (a big-endian size, then
+    // the bytes), read in place.
+    qint64 pos = in.device()->pos();
+    const qint64 total = bytes.size();
+    t.texts.reserve(std::min<size_t>(textCount, size_t(total - pos) / 4));
+    for (quint32 i = 0; i < textCount; ++i) {
+        if (total - pos < 4)
+            return false;
+        const quint32 size = qFromBigEndian<quint32>(bytes.constData() + pos);
+        pos += 4;
+        if (size == 0xFFFFFFFFu) { // a null QByteArray
+            t.texts.emplace_back();
+            continue;
+        }
+        if (qint64(size) > total - pos)
+            return false;
+        t.texts.emplace_back(bytes.constData() + pos, size_t(size));
+        pos += qint64(size);
     }
+    in.device()->seek(pos);
     // The block as QDataStream writes a QByteArray: its size, then its bytes.
     quint32 layout = 0;
     quint32 blockSize = 0;
