@@ -261,7 +261,11 @@ SquidFormat SquidFormat::parse(const QString& line)
 
 bool SquidFormat::read(std::string_view line, SquidLine& out) const
 {
-    out = SquidLine();
+    // Every field anew; the login keeps its room from line to line.
+    out.endMs = out.elapsedMs = out.bytesToClient = out.bytesFromClient = 0;
+    out.status = 0;
+    out.client = out.result = out.method = out.url = std::string_view();
+    out.login.clear();
     std::int64_t seconds = -1;
     std::int64_t millis = 0;
     bool gotBytes = false;
@@ -287,6 +291,7 @@ bool SquidFormat::read(std::string_view line, SquidLine& out) const
         // A field runs to the first byte of the literal after it, or to a blank.
         const Element* next = k + 1 < m_elements.size() ? &m_elements[k + 1] : nullptr;
         size_t end = pos;
+        bool printable = false; // known to hold no control byte
         if (e.code == Code::LocalTime || e.code == Code::GmtTime) {
             // "17/Dec/2026:12:00:00 +0300" holds a blank of its own.
             end = std::min(line.size(), pos + 26);
@@ -301,8 +306,17 @@ bool SquidFormat::read(std::string_view line, SquidLine& out) const
             if (line.find_first_of(" \t", pos) < end)
                 end = line.find_first_of(" \t", pos);
         } else {
-            while (end < line.size() && !isBlank(line[end]))
+            // To the next blank, in one pass that also finds control bytes,
+            // which no field may hold.
+            while (end < line.size()) {
+                const unsigned char c = static_cast<unsigned char>(line[end]);
+                if (c <= 0x20 || c == 0x7f)
+                    break;
                 ++end;
+            }
+            if (end < line.size() && !isBlank(line[end]))
+                return false;
+            printable = true;
         }
         const std::string_view v = line.substr(pos, end - pos);
         pos = end;
@@ -330,7 +344,7 @@ bool SquidFormat::read(std::string_view line, SquidLine& out) const
             out.client = v;
             break;
         case Code::Result:
-            if (v.empty() || !isPrintable(v))
+            if (v.empty() || (!printable && !isPrintable(v)))
                 return false;
             out.result = v;
             break;
@@ -351,12 +365,12 @@ bool SquidFormat::read(std::string_view line, SquidLine& out) const
                 return false;
             break;
         case Code::Method:
-            if (v.empty() || !isPrintable(v))
+            if (v.empty() || (!printable && !isPrintable(v)))
                 return false;
             out.method = v;
             break;
         case Code::Url:
-            if (v.empty() || !isPrintable(v))
+            if (v.empty() || (!printable && !isPrintable(v)))
                 return false;
             out.url = v;
             break;
@@ -365,7 +379,7 @@ bool SquidFormat::read(std::string_view line, SquidLine& out) const
                 return false;
             break;
         case Code::Ignored:
-            if (!isPrintable(v))
+            if (!printable && !isPrintable(v))
                 return false;
             break;
         case Code::Literal:
