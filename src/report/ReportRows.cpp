@@ -76,7 +76,10 @@ void ReportRows::push_back(const std::vector<QVariant>& row)
         m_table->reserveRows(m_reserved);
     }
     detach();
-    m_table->appendRow(row);
+    // Value by value: the row is not copied.
+    for (size_t c = 0; c < m_width; ++c)
+        m_table->appendValue(c < row.size() ? row[c] : QVariant());
+    m_table->endRow();
 }
 
 void ReportRows::reserve(size_t rows)

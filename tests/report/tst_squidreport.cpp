@@ -520,6 +520,8 @@ private slots:
             << "select Site, count(*)" + from + " and a.Site like 'http%' group by Site" << true;
         QTest::newRow("a condition on the login")
             << "select Site, count(*)" + from + " and a.UserName <> '' group by Site" << true;
+        QTest::newRow("by record number")
+            << "select Site, count(*)" + from + " and a.rowid % 2 = 0 group by Site" << false;
         QTest::newRow("every record") << QStringLiteral("select * from \"log/\"") << false;
         QTest::newRow("no grouping") << "select Site, BytesIN" + from << false;
         QTest::newRow("largest") << "select Site, max(BytesIN)" + from + " group by Site" << false;

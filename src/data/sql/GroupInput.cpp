@@ -30,27 +30,7 @@ public:
         return false;
     }
 
-    SqlCell cell(int col) override
-    {
-        switch (sqlite3_column_type(m_stmt, col)) {
-        case SQLITE_INTEGER:
-            return SqlCell::integer(sqlite3_column_int64(m_stmt, col));
-        case SQLITE_FLOAT:
-            return SqlCell::real(sqlite3_column_double(m_stmt, col));
-        case SQLITE_TEXT:
-            return SqlCell::text(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col)),
-                                 sqlite3_column_bytes(m_stmt, col));
-        case SQLITE_BLOB: {
-            SqlCell c;
-            c.type = SqlCell::Blob;
-            c.data = static_cast<const char*>(sqlite3_column_blob(m_stmt, col));
-            c.size = sqlite3_column_bytes(m_stmt, col);
-            return c;
-        }
-        default:
-            return SqlCell();
-        }
-    }
+    SqlCell cell(int col) override { return resultCell(m_stmt, col); }
 
     SqlCell number(int col) override
     {

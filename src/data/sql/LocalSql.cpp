@@ -227,11 +227,19 @@ bool readsTotalsRight(const GroupPushdown& plan, const TableSource& totals)
                 return false;
         }
     }
-    // The condition that selects the records names no sum.
+    // The condition that selects the records names no sum, nor the record
+    // number, which counts totals, not the records they stand for.
     const int where =
         plan.innerRecordsSql.indexOf(QLatin1String(" WHERE "), 0, Qt::CaseInsensitive);
     if (where >= 0) {
         const QString condition = plan.innerRecordsSql.mid(where);
+        static const QRegularExpression recordNumber(QStringLiteral("\\b(rowid|_rowid_|oid)\\b"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        for (QRegularExpressionMatchIterator it = recordNumber.globalMatch(condition);
+             it.hasNext();) {
+            if (table.fieldIndex(it.next().captured(1)) < 0)
+                return false;
+        }
         for (size_t f = 0; f < table.fields().size(); ++f) {
             if (!table.isSummedField(int(f)))
                 continue;

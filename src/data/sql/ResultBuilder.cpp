@@ -62,9 +62,6 @@ std::optional<TableFieldDef> functionField(const SqlStatement& st,
 
 } // namespace
 
-namespace {
-
-// A result column's value as a cell; its text or blob valid until the next step.
 SqlCell resultCell(sqlite3_stmt* stmt, int col)
 {
     switch (sqlite3_column_type(stmt, col)) {
@@ -87,8 +84,6 @@ SqlCell resultCell(sqlite3_stmt* stmt, int col)
         return SqlCell();
     }
 }
-
-} // namespace
 
 QVariant sqlResultValue(sqlite3_stmt* stmt, int col)
 {

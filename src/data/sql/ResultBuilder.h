@@ -31,6 +31,8 @@ std::shared_ptr<MemoryTable> buildResultTable(sqlite3* db, sqlite3_stmt* stmt,
 // A result column's value as SQLite gives it: qint64, double, QString,
 // QByteArray, or an invalid QVariant for NULL.
 QVariant sqlResultValue(sqlite3_stmt* stmt, int col);
+// The same as a cell, its text or blob valid until the next step.
+SqlCell resultCell(sqlite3_stmt* stmt, int col);
 // The field a result column is read from, when SQLite knows it.
 std::optional<TableFieldDef> resultOriginField(sqlite3_stmt* stmt, int col,
                                                const TableRegistry& registry);
