@@ -168,7 +168,7 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     }
     m_groups.reserve(groups);
     SquidTextIndex textIndex;
-    for (const Part& part : parts) {
+    for (Part& part : parts) {
         if (part.parsed)
             ++m_filesParsed;
         if (part.totals.groupsLeftOut)
@@ -196,6 +196,10 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
             }
             m_skipped.count += part.totals.skipped;
         }
+        // Its groups are in the table now: their room goes back at once, so
+        // that the files' groups are not held twice.
+        std::vector<SquidFileTotals::Group>().swap(part.totals.groups);
+        std::vector<std::string>().swap(part.totals.texts);
     }
 }
 
