@@ -326,8 +326,7 @@ bool readGroups(QDataStream& in, const QByteArray& bytes, SquidFileTotals& t,
         std::memcpy(&g, block + i * sizeof g, sizeof g);
         if (g.site >= textCount || g.client >= textCount || g.login >= textCount)
             return false;
-        if (!days ||
-            (g.day != SquidFileTotals::kNoDay && g.day >= days->first && g.day <= days->last))
+        if (!days || days->holds(g.day))
             t.groups.push_back(g);
     }
     return true;

@@ -51,6 +51,12 @@ struct SquidDaySpan
 {
     std::int32_t first = 0;
     std::int32_t last = 0;
+
+    // Whether a group's day lies in the span (never for kNoDay).
+    bool holds(std::int32_t day) const
+    {
+        return day != SquidFileTotals::kNoDay && day >= first && day <= last;
+    }
 };
 
 // What a file's totals say without their groups: the local days of its

@@ -158,8 +158,7 @@ void SquidTotalsTable::read(const SquidLogOptions& options, const SquidReading& 
     // One table of texts for all the files; groups in the files' order,
     // only those of the days asked when some are.
     const auto wanted = [&daySpan](const SquidFileTotals::Group& g) {
-        return !daySpan || (g.day != SquidFileTotals::kNoDay && g.day >= daySpan->first &&
-                            g.day <= daySpan->last);
+        return !daySpan || daySpan->holds(g.day);
     };
     size_t groups = 0;
     for (const Part& part : parts) {
